@@ -1,0 +1,57 @@
+// Command-line parsing.
+#include "engine/platform/CommandLine.h"
+
+#include <charconv>
+
+namespace vask {
+
+const char* CommandLine::Usage() {
+    return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE]\n"
+           "  --headless         run without a window or GL, at a fixed frame time\n"
+           "  --frames N         quit normally after N frames\n"
+           "  --data-dir DIR     keep saves and preferences in DIR\n"
+           "  --screenshot FILE  write the last frame as a PNG when the game ends\n";
+}
+
+std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
+    CommandLine cl;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--headless") {
+            cl.headless = true;
+        } else if (a == "--frames") {
+            const std::string* v = value("--frames");
+            if (!v) return std::nullopt;
+            int n = 0;
+            auto [p, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (ec != std::errc() || p != v->data() + v->size() || n < 0) {
+                error = "--frames needs a whole number of frames, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            cl.frames = n;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("--data-dir");
+            if (!v) return std::nullopt;
+            cl.dataDir = *v;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("--screenshot");
+            if (!v) return std::nullopt;
+            cl.screenshot = *v;
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    return cl;
+}
+
+}  // namespace vask

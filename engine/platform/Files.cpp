@@ -1,0 +1,171 @@
+// File operations with atomic writes.
+#include "engine/platform/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace vask {
+
+namespace {
+std::string& DataFolderStorage() {
+    static std::string folder = Files::DefaultDataFolder();
+    return folder;
+}
+
+bool WriteAtomic(const std::string& path, const void* data, size_t size) {
+    std::error_code ec;
+    fs::path target(path);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("Files: cannot write {}: {}", path, std::strerror(errno));
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    int savedErrno = errno;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        savedErrno = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        Log::Error("Files: cannot write {}: {}", path, std::strerror(savedErrno));
+    }
+    return ok;
+}
+}  // namespace
+
+std::string Files::DefaultDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return Join(xdg, "vask");
+    if (const char* home = std::getenv("HOME"); home && *home) return Join(home, ".local/share/vask");
+    return "vask-data";
+}
+
+const std::string& Files::DataFolder() { return DataFolderStorage(); }
+void Files::SetDataFolder(std::string path) { DataFolderStorage() = std::move(path); }
+
+bool Files::Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool Files::DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::optional<std::string> Files::ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+std::optional<std::vector<uint8_t>> Files::ReadBytes(const std::string& path) {
+    auto text = ReadText(path);
+    if (!text) return std::nullopt;
+    return std::vector<uint8_t>(text->begin(), text->end());
+}
+
+bool Files::WriteText(const std::string& path, std::string_view text) {
+    return WriteAtomic(path, text.data(), text.size());
+}
+
+bool Files::WriteBytes(const std::string& path, std::span<const uint8_t> bytes) {
+    return WriteAtomic(path, bytes.data(), bytes.size());
+}
+
+bool Files::Delete(const std::string& path) {
+    std::error_code ec;
+    bool removed = fs::remove(path, ec);
+    if (ec) Log::Warning("Files: cannot delete {}: {}", path, ec.message());
+    return removed && !ec;
+}
+
+bool Files::CreateFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) {
+        Log::Error("Files: cannot create folder {}: {}", path, ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool Files::Rename(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+        Log::Error("Files: cannot rename {} to {}: {}", from, to, ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Files::ListFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool Files::CheckDataFolderWritable() {
+    const std::string& folder = DataFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::string probe = Join(folder, ".write-check");
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("Files: the data folder {} cannot be written ({}); progress will not be saved", folder,
+                   std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::string Files::Join(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    std::string out(a);
+    while (!out.empty() && out.back() == '/') out.pop_back();
+    size_t i = 0;
+    while (i < b.size() && b[i] == '/') ++i;
+    out += '/';
+    out.append(b.substr(i));
+    return out;
+}
+
+}  // namespace vask

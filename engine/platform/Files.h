@@ -1,0 +1,41 @@
+// The app's data folder and the file operations on it. Every write is atomic.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vask {
+
+class Files {
+public:
+    // The folder the game saves into: --data-dir, else $XDG_DATA_HOME/vask, else ~/.local/share/vask.
+    static const std::string& DataFolder();
+    static void SetDataFolder(std::string path);
+    static std::string DefaultDataFolder();
+
+    static bool Exists(const std::string& path);
+    static bool DirectoryExists(const std::string& path);
+    static std::optional<std::string> ReadText(const std::string& path);
+    static std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path);
+    // Writes beside the target, flushes, then renames over it, so a failed or torn write
+    // never leaves a half file. Creates missing parent folders. False (and a log line) on failure.
+    static bool WriteText(const std::string& path, std::string_view text);
+    static bool WriteBytes(const std::string& path, std::span<const uint8_t> bytes);
+    static bool Delete(const std::string& path);
+    static bool CreateFolder(const std::string& path);
+    static bool Rename(const std::string& from, const std::string& to);
+    static std::vector<std::string> ListFiles(const std::string& folder);
+    // Creates the data folder and proves a file can be written there; logs one error if not.
+    static bool CheckDataFolderWritable();
+    // Joins path parts with single slashes ("a/" + "/b" is "a/b").
+    static std::string Join(std::string_view a, std::string_view b);
+    template <class... Rest> static std::string Join(std::string_view a, std::string_view b, Rest... rest) {
+        return Join(Join(a, b), rest...);
+    }
+};
+
+}  // namespace vask

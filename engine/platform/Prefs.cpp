@@ -1,0 +1,77 @@
+// Preference store on a JSON file. A corrupt file is kept aside, never silently overwritten.
+#include "engine/platform/Prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/Files.h"
+#include "engine/platform/Log.h"
+
+namespace vask {
+
+namespace {
+struct Store {
+    nlohmann::ordered_json values = nlohmann::ordered_json::object();
+    bool loaded = false;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+std::string PrefsPath() { return Files::Join(Files::DataFolder(), Prefs::FileName); }
+
+nlohmann::ordered_json& Values() {
+    Store& s = TheStore();
+    if (s.loaded) return s.values;
+    s.loaded = true;
+    s.values = nlohmann::ordered_json::object();
+    std::string path = PrefsPath();
+    auto text = Files::ReadText(path);
+    if (!text) return s.values;
+    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        std::string aside = path + ".corrupt";
+        Log::Error("Prefs: {} is unreadable; kept as {} and starting with defaults", path, aside);
+        Files::Rename(path, aside);
+        return s.values;
+    }
+    s.values = std::move(parsed);
+    return s.values;
+}
+}  // namespace
+
+int Prefs::GetInt(const std::string& key, int defaultValue) {
+    auto& v = Values();
+    auto it = v.find(key);
+    if (it == v.end() || !it->is_number_integer()) return defaultValue;
+    return it->get<int>();
+}
+
+float Prefs::GetFloat(const std::string& key, float defaultValue) {
+    auto& v = Values();
+    auto it = v.find(key);
+    if (it == v.end() || !it->is_number()) return defaultValue;
+    return it->get<float>();
+}
+
+std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) {
+    auto& v = Values();
+    auto it = v.find(key);
+    if (it == v.end() || !it->is_string()) return defaultValue;
+    return it->get<std::string>();
+}
+
+void Prefs::SetInt(const std::string& key, int value) { Values()[key] = value; }
+// Floats are stored as floats even when whole, so GetInt never reads them.
+void Prefs::SetFloat(const std::string& key, float value) { Values()[key] = static_cast<double>(value); }
+void Prefs::SetString(const std::string& key, const std::string& value) { Values()[key] = value; }
+bool Prefs::HasKey(const std::string& key) { return Values().contains(key); }
+void Prefs::DeleteKey(const std::string& key) { Values().erase(key); }
+void Prefs::DeleteAll() { Values() = nlohmann::ordered_json::object(); }
+
+bool Prefs::Save() { return Files::WriteText(PrefsPath(), Values().dump(2)); }
+
+void Prefs::Reload() { TheStore().loaded = false; }
+
+}  // namespace vask

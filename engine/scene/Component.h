@@ -1,0 +1,124 @@
+// A behaviour attached to a game object, with the engine's lifecycle callbacks.
+//
+// Callback order (relied on everywhere; tested in tests/engine/SceneLifecycleTest.cpp):
+//   Awake       once, when the component first exists on an active object (at AddComponent, or when
+//               its object first becomes active in the hierarchy).
+//   OnEnable    right after Awake, and whenever the component becomes active and enabled again.
+//   Start       once, before its first FixedUpdate or Update: at the beginning of the next frame
+//               after it was first enabled (components enabled during that pass start in the same pass).
+//   Each frame: Start pass -> FixedUpdate (0..n times, each followed by the physics step, contact
+//               callbacks and fixed-update routines) -> Update -> delayed calls -> routines ->
+//               LateUpdate -> rendering -> end-of-frame routines -> pending destruction.
+//   OnDisable   when it stops being active and enabled (disabled, object deactivated, or destroyed);
+//               its routines stop with it.
+//   OnDestroy   at the end of the frame in which it (or its object) was destroyed, after OnDisable;
+//               only for components that had their Awake.
+//   OnApplicationPause / OnApplicationFocus / OnApplicationQuit go to every active and enabled
+//   component, in creation order.
+// Within one pass components are called in creation order; components added during a pass wait for
+// the next one. Activation and deactivation walk a parent's components first, then its children.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+#include "engine/routine/Routine.h"
+#include "engine/scene/Object.h"
+
+namespace vask {
+
+class GameObject;
+class Transform;
+class Collider2D;
+struct Collision2D;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject* gameObject() const { return _gameObject; }
+    Transform& transform() const;
+    bool enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const;
+    bool hasStarted() const { return _started; }
+
+    // Lifecycle. The defaults of FixedUpdate, Update and LateUpdate mark the component as not
+    // using that pass, so the loop stops visiting it.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) {}
+    virtual void OnApplicationFocus(bool focused) {}
+    virtual void OnApplicationQuit() {}
+
+    // Contacts, delivered by the physics module after each step.
+    virtual void OnCollisionEnter2D(const Collision2D& collision) {}
+    virtual void OnCollisionStay2D(const Collision2D& collision) {}
+    virtual void OnCollisionExit2D(const Collision2D& collision) {}
+    virtual void OnTriggerEnter2D(Collider2D& other) {}
+    virtual void OnTriggerStay2D(Collider2D& other) {}
+    virtual void OnTriggerExit2D(Collider2D& other) {}
+
+    // Routines owned by this component. Refused (null handle, warning) while it is not active and enabled.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Delayed and repeating calls of this component's own method, in game time.
+    template <class T>
+    void Invoke(void (T::*method)(), float delaySeconds) {
+        Routines::Invoke(this, KeyOf(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delaySeconds, -1);
+    }
+    template <class T>
+    void InvokeRepeating(void (T::*method)(), float delaySeconds, float repeatRate) {
+        Routines::Invoke(this, KeyOf(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delaySeconds,
+                         repeatRate);
+    }
+    template <class T>
+    void CancelInvoke(void (T::*method)()) {
+        auto key = KeyOf(method);
+        Routines::CancelInvoke(this, &key);
+    }
+    void CancelInvoke() { Routines::CancelInvoke(this, nullptr); }
+    template <class T>
+    bool IsInvoking(void (T::*method)()) const {
+        auto key = KeyOf(method);
+        return Routines::IsInvoking(this, &key);
+    }
+    bool IsInvoking() const { return Routines::IsInvoking(this, nullptr); }
+
+    // Shortcuts to the object's lookups (defined in GameObject.h).
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+
+    enum PassBits : uint8_t { UsesFixedUpdate = 1, UsesUpdate = 2, UsesLateUpdate = 4 };
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    template <class M>
+    static Routines::InvokeKey KeyOf(M method) {
+        static_assert(sizeof(M) <= sizeof(Routines::InvokeKey::bytes));
+        Routines::InvokeKey key;
+        std::memcpy(key.bytes, &method, sizeof(M));
+        return key;
+    }
+
+    GameObject* _gameObject = nullptr;
+    bool _enabled = true;
+    bool _awake = false;
+    bool _enabledCalled = false;  // OnEnable delivered and OnDisable not yet
+    bool _started = false;
+    bool _startQueued = false;
+    uint8_t _passes = UsesFixedUpdate | UsesUpdate | UsesLateUpdate;
+};
+
+}  // namespace vask

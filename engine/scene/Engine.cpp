@@ -1,0 +1,337 @@
+// The frame loop, object registry and deferred destruction.
+#include "engine/scene/Engine.h"
+
+#include <algorithm>
+
+#include "engine/platform/Log.h"
+#include "engine/time/Time.h"
+
+namespace vask {
+
+namespace {
+struct PendingDestroy {
+    Ref<Object> object;
+    double due;
+};
+
+struct State {
+    std::vector<GameObject*> objects;
+    std::vector<Component*> behaviours;
+    bool objectsDirty = false, behavioursDirty = false;
+    std::vector<Component*> startQueue, startBuffer;
+    std::vector<Ref<Object>> destroyQueue, destroyBuffer;
+    std::vector<PendingDestroy> delayed;
+    std::vector<std::pair<int, EngineSystem*>> systems;
+    std::vector<EngineSystem*> systemsInOrder;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+void ForSystems(void (EngineSystem::*call)()) {
+    for (EngineSystem* s : S().systemsInOrder) (s->*call)();
+}
+
+// Every object of a subtree, parent before children.
+void CollectSubtree(GameObject* root, std::vector<GameObject*>& out) {
+    size_t start = out.size();
+    out.push_back(root);
+    for (size_t i = start; i < out.size(); ++i)
+        for (Transform* c : out[i]->transform().children()) out.push_back(c->gameObject());
+}
+}  // namespace
+
+// ---- registration -------------------------------------------------------------------------
+
+void Engine::Register(GameObject* object) { S().objects.push_back(object); }
+
+void Engine::Register(Component* component) { S().behaviours.push_back(component); }
+
+const std::vector<GameObject*>& Engine::Objects() {
+    auto& s = S();
+    if (s.objectsDirty) {
+        std::erase(s.objects, nullptr);
+        s.objectsDirty = false;
+    }
+    return s.objects;
+}
+
+int Engine::objectCount() { return static_cast<int>(Objects().size()); }
+
+GameObject* Engine::Find(std::string_view name) {
+    for (GameObject* go : Objects())
+        if (go && !go->isDestroying() && go->activeInHierarchy() && go->name == name) return go;
+    return nullptr;
+}
+
+void Engine::AddSystem(EngineSystem* system, int order) {
+    auto& s = S();
+    RemoveSystem(system);
+    s.systems.emplace_back(order, system);
+    std::stable_sort(s.systems.begin(), s.systems.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    s.systemsInOrder.clear();
+    for (auto& [o, sys] : s.systems) s.systemsInOrder.push_back(sys);
+}
+
+void Engine::RemoveSystem(EngineSystem* system) {
+    auto& s = S();
+    std::erase_if(s.systems, [&](auto& p) { return p.second == system; });
+    std::erase(s.systemsInOrder, system);
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------
+
+void Engine::ActivateComponent(Component* c) {
+    if (c->_destroying) return;
+    if (!c->_awake) {
+        c->_awake = true;
+        c->Awake();
+    }
+    if (c->_enabled && !c->_enabledCalled && !c->_destroying && c->_gameObject->activeInHierarchy()) {
+        c->_enabledCalled = true;
+        c->OnEnable();
+        QueueStart(c);
+    }
+}
+
+void Engine::DeactivateComponent(Component* c) {
+    if (!c->_enabledCalled) return;
+    c->_enabledCalled = false;
+    Routines::StopAll(c);
+    c->OnDisable();
+}
+
+void Engine::QueueStart(Component* c) {
+    if (c->_started || c->_startQueued) return;
+    c->_startQueued = true;
+    S().startQueue.push_back(c);
+}
+
+void Engine::RunStarts() {
+    auto& s = S();
+    // Starts may enable more components; those start in this same pass.
+    while (!s.startQueue.empty()) {
+        std::swap(s.startQueue, s.startBuffer);
+        for (Component* c : s.startBuffer) {
+            c->_startQueued = false;
+            if (!c->_destroying && !c->_started && c->_enabledCalled) {
+                c->_started = true;
+                c->Start();
+            }
+        }
+        s.startBuffer.clear();
+    }
+}
+
+void Engine::RunPass(uint8_t bit) {
+    auto& list = S().behaviours;
+    size_t n = list.size();  // components added during the pass wait for the next one
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !(c->_passes & bit) || !c->_started || !c->_enabledCalled || c->_destroying) continue;
+        switch (bit) {
+            case Component::UsesFixedUpdate: c->FixedUpdate(); break;
+            case Component::UsesUpdate: c->Update(); break;
+            default: c->LateUpdate(); break;
+        }
+    }
+}
+
+// ---- destruction --------------------------------------------------------------------------
+
+void Engine::RequestDestroy(Object* object, float delay) {
+    auto& s = S();
+    if (delay > 0) {
+        s.delayed.push_back({Ref<Object>(object), Time::time() + delay});
+        return;
+    }
+    object->_destroying = true;
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        // The whole subtree reads as going from now on, so lookups skip it.
+        std::vector<GameObject*> subtree;
+        CollectSubtree(go, subtree);
+        for (GameObject* g : subtree) {
+            g->_destroying = true;
+            for (auto& c : g->_components) c->_destroying = true;
+        }
+    }
+    s.destroyQueue.emplace_back(object);
+}
+
+void Engine::DestroyNow(Component* c) {
+    GameObject* go = c->_gameObject;
+    c->_destroying = true;
+    DeactivateComponent(c);
+    if (c->_awake) c->OnDestroy();
+    Routines::StopAll(c);
+    Routines::CancelInvoke(c, nullptr);
+    for (EngineSystem* sys : S().systemsInOrder) sys->OnObjectDestroyed(c);
+    auto& s = S();
+    if (c->_startQueued) std::erase(s.startQueue, c);
+    auto it = std::find(s.behaviours.begin(), s.behaviours.end(), c);
+    if (it != s.behaviours.end()) {
+        *it = nullptr;
+        s.behavioursDirty = true;
+    }
+    auto& comps = go->_components;
+    auto owned = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
+    if (owned != comps.end()) {
+        std::unique_ptr<Component> keep = std::move(*owned);
+        comps.erase(owned);
+    }
+}
+
+void Engine::DestroyNow(GameObject* root) {
+    auto& s = S();
+    std::vector<GameObject*> subtree;
+    CollectSubtree(root, subtree);
+    for (GameObject* g : subtree) {
+        g->_destroying = true;
+        for (auto& c : g->_components) c->_destroying = true;
+    }
+    // OnDisable for the whole subtree (parent first), then OnDestroy, then free.
+    for (GameObject* g : subtree) {
+        if (!g->_activeInHierarchy) continue;
+        g->_activeInHierarchy = false;
+        for (size_t i = 0; i < g->_components.size(); ++i) DeactivateComponent(g->_components[i].get());
+    }
+    for (GameObject* g : subtree)
+        for (size_t i = 0; i < g->_components.size(); ++i) {
+            Component* c = g->_components[i].get();
+            if (c->_awake) {
+                c->_awake = false;
+                c->OnDestroy();
+            }
+        }
+    // Detach the root from its parent or scene before anything is freed.
+    if (root->_transform.parent()) root->_transform.DetachFromParent();
+    else if (root->_scene) std::erase(root->_scene->_roots, root);
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+        GameObject* g = *it;
+        for (auto& c : g->_components) {
+            Routines::StopAll(c.get());
+            Routines::CancelInvoke(c.get(), nullptr);
+            for (EngineSystem* sys : s.systemsInOrder) sys->OnObjectDestroyed(c.get());
+            if (c->_startQueued) std::erase(s.startQueue, c.get());
+            auto b = std::find(s.behaviours.begin(), s.behaviours.end(), c.get());
+            if (b != s.behaviours.end()) *b = nullptr;
+        }
+        for (EngineSystem* sys : s.systemsInOrder) sys->OnObjectDestroyed(g);
+        auto o = std::find(s.objects.begin(), s.objects.end(), g);
+        if (o != s.objects.end()) *o = nullptr;
+        delete g;
+    }
+    s.behavioursDirty = s.objectsDirty = true;
+}
+
+void Engine::FlushDestroyed() {
+    auto& s = S();
+    if (!s.delayed.empty()) {
+        double now = Time::time();
+        for (size_t i = 0; i < s.delayed.size();) {
+            if (!s.delayed[i].object) {
+                s.delayed.erase(s.delayed.begin() + static_cast<long>(i));
+            } else if (s.delayed[i].due <= now) {
+                Object* o = s.delayed[i].object.get();
+                s.delayed.erase(s.delayed.begin() + static_cast<long>(i));
+                RequestDestroy(o, 0);
+            } else {
+                ++i;
+            }
+        }
+    }
+    // OnDestroy may destroy more; keep going until nothing is pending.
+    while (!s.destroyQueue.empty()) {
+        std::swap(s.destroyQueue, s.destroyBuffer);
+        for (Ref<Object>& ref : s.destroyBuffer) {
+            Object* o = ref.get();
+            if (!o) continue;  // went with a destroyed parent
+            if (auto* go = dynamic_cast<GameObject*>(o)) DestroyNow(go);
+            else if (auto* c = dynamic_cast<Component*>(o)) DestroyNow(c);
+        }
+        s.destroyBuffer.clear();
+    }
+    if (s.behavioursDirty) {
+        std::erase(s.behaviours, nullptr);
+        s.behavioursDirty = false;
+    }
+    if (s.objectsDirty) {
+        std::erase(s.objects, nullptr);
+        s.objectsDirty = false;
+    }
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+void Engine::Step(float unscaledDelta) {
+    Time::BeginFrame(unscaledDelta);
+    ForSystems(&EngineSystem::BeginFrame);
+    SceneManager::Poll();
+    RunStarts();
+    while (Time::NextFixedStep()) {
+        RunStarts();
+        RunPass(Component::UsesFixedUpdate);
+        ForSystems(&EngineSystem::AfterFixedUpdate);
+        Routines::RunFixedPass();
+    }
+    Time::EndFixedSteps();
+    RunStarts();
+    RunPass(Component::UsesUpdate);
+    Routines::RunInvokePass();
+    Routines::RunFramePass();
+    ForSystems(&EngineSystem::AfterUpdate);
+    RunPass(Component::UsesLateUpdate);
+    ForSystems(&EngineSystem::Render);
+    Routines::RunEndOfFramePass();
+    FlushDestroyed();
+    ForSystems(&EngineSystem::EndFrame);
+    Time::EndFrame();
+}
+
+void Engine::StepFrames(int frames, float frameDelta) {
+    for (int i = 0; i < frames; ++i) Step(frameDelta);
+}
+
+void Engine::SendApplicationPause(bool paused) {
+    auto& list = S().behaviours;
+    for (size_t i = 0, n = list.size(); i < n; ++i)
+        if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationPause(paused);
+}
+
+void Engine::SendApplicationFocus(bool focused) {
+    auto& list = S().behaviours;
+    for (size_t i = 0, n = list.size(); i < n; ++i)
+        if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationFocus(focused);
+}
+
+void Engine::SendApplicationQuit() {
+    auto& list = S().behaviours;
+    for (size_t i = 0, n = list.size(); i < n; ++i)
+        if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationQuit();
+}
+
+void Engine::Reset() {
+    auto& s = S();
+    for (int guard = 0; guard < 64; ++guard) {
+        std::vector<GameObject*> roots;
+        for (GameObject* go : s.objects)
+            if (go && !go->_transform.parent()) roots.push_back(go);
+        if (roots.empty()) break;
+        for (GameObject* r : roots)
+            if (std::find(s.objects.begin(), s.objects.end(), r) != s.objects.end()) DestroyNow(r);
+        std::erase(s.objects, nullptr);
+    }
+    s.objects.clear();
+    s.behaviours.clear();
+    s.startQueue.clear();
+    s.destroyQueue.clear();
+    s.delayed.clear();
+    s.objectsDirty = s.behavioursDirty = false;
+    Routines::Clear();
+    SceneManager::Clear();
+    Time::Reset();
+}
+
+}  // namespace vask

@@ -1,0 +1,87 @@
+// The frame loop and the registry of live objects and components. The app and the tests drive it
+// one frame at a time with Engine::Step(dt).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace vask {
+
+// Engine modules (physics, input, tweens, rendering) hook into fixed points of the frame.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void BeginFrame() {}           // before the Start pass (input events land here)
+    virtual void AfterFixedUpdate() {}     // after each FixedUpdate pass (physics step and contacts)
+    virtual void AfterUpdate() {}          // after Update, delayed calls and routines (tweens)
+    virtual void Render() {}               // after LateUpdate
+    virtual void EndFrame() {}             // after end-of-frame routines and destruction
+    virtual void OnObjectDestroyed(Object* object) {}  // just before an object or component is freed
+};
+
+class Engine {
+public:
+    // Runs one frame of unscaledDelta seconds (clamped so fixed steps cannot spiral).
+    static void Step(float unscaledDelta);
+    // Steps frames of a fixed duration (tests and headless runs).
+    static void StepFrames(int frames, float frameDelta = 1.0f / 60.0f);
+
+    static void AddSystem(EngineSystem* system, int order);
+    static void RemoveSystem(EngineSystem* system);
+
+    static void SendApplicationPause(bool paused);
+    static void SendApplicationFocus(bool focused);
+    static void SendApplicationQuit();
+
+    // Destroys every object and component at once (calling OnDisable/OnDestroy), clears the
+    // routines, scenes and clocks. Tests use it between cases; the app at shutdown.
+    static void Reset();
+
+    // Scene-wide lookups over live objects, in creation order.
+    template <class T>
+    static T* FindObjectOfType(bool includeInactive = false) {
+        for (GameObject* go : Objects())
+            if (go && !go->isDestroying() && (includeInactive || go->activeInHierarchy()))
+                for (const auto& c : go->components())
+                    if (!c->isDestroying())
+                        if (T* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    static std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+        std::vector<T*> out;
+        for (GameObject* go : Objects())
+            if (go && !go->isDestroying() && (includeInactive || go->activeInHierarchy()))
+                for (const auto& c : go->components())
+                    if (!c->isDestroying())
+                        if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    static GameObject* Find(std::string_view name);  // first active object with that name
+    static const std::vector<GameObject*>& Objects();
+    static int objectCount();
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Object;
+    static void Register(GameObject* object);
+    static void Register(Component* component);
+    static void QueueStart(Component* component);
+    static void RequestDestroy(Object* object, float delay);
+    static void RunStarts();
+    static void RunPass(uint8_t bit);
+    static void FlushDestroyed();
+    static void DestroyNow(GameObject* object);
+    static void DestroyNow(Component* component);
+
+    static void ActivateComponent(Component* c);
+    static void DeactivateComponent(Component* c);
+};
+
+}  // namespace vask

@@ -1,0 +1,67 @@
+// Parent/child placement of a game object: local position, rotation about z (degrees) and scale.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace vask {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : _owner(owner) {}
+
+    GameObject* gameObject() const { return _owner; }
+    Transform* parent() const { return _parent; }
+    // Moves under a new parent (null for a root). With worldPositionStays the world placement is kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+
+    int childCount() const { return static_cast<int>(_children.size()); }
+    Transform* GetChild(int index) const { return _children.at(static_cast<size_t>(index)); }
+    const std::vector<Transform*>& children() const { return _children; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // A direct child by name, or a path of names separated by '/'.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+    Transform* root();
+
+    Vector3 localPosition() const { return _localPosition; }
+    void SetLocalPosition(Vector3 p) { _localPosition = p; }
+    float localRotation() const { return _localRotation; }
+    void SetLocalRotation(float degrees) { _localRotation = degrees; }
+    Vector3 localScale() const { return _localScale; }
+    void SetLocalScale(Vector3 s) { _localScale = s; }
+
+    Vector3 position() const;
+    void SetPosition(Vector3 world);
+    float rotation() const;  // world z angle in degrees
+    void SetRotation(float worldDegrees);
+    Vector3 lossyScale() const;
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector3 TransformDirection(Vector3 local) const;
+    Vector3 right() const { return TransformDirection({1, 0, 0}); }
+    Vector3 up() const { return TransformDirection({0, 1, 0}); }
+    void Translate(Vector3 delta) { SetPosition(position() + delta); }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void DetachFromParent();
+
+    GameObject* _owner;
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    Vector3 _localPosition{};
+    float _localRotation = 0;
+    Vector3 _localScale{1, 1, 1};
+};
+
+}  // namespace vask

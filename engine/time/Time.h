@@ -1,0 +1,60 @@
+// The frame, fixed-step, scaled and unscaled clocks, and the injectable UTC wall clock.
+#pragma once
+
+#include <cstdint>
+
+namespace vask {
+
+class Time {
+public:
+    static constexpr float FixedDeltaTime = 0.02f;
+    // Longest frame the clocks accept, so a stall cannot make fixed steps spiral.
+    static constexpr float MaximumDeltaTime = 1.0f / 3.0f;
+
+    static float deltaTime() { return _inFixed ? _fixedDelta * _timeScale : _deltaTime; }
+    static float unscaledDeltaTime() { return _inFixed ? _fixedDelta : _unscaledDeltaTime; }
+    static float fixedDeltaTime() { return _fixedDelta; }
+    static double time() { return _inFixed ? _fixedTime : _time; }
+    static double unscaledTime() { return _unscaledTime; }
+    static double fixedTime() { return _fixedTime; }
+    static double realtimeSinceStartup() { return _unscaledTime; }
+    static float timeScale() { return _timeScale; }
+    static void SetTimeScale(float scale) { _timeScale = scale < 0 ? 0 : scale; }
+    static int64_t frameCount() { return _frameCount; }
+    static bool inFixedTimeStep() { return _inFixed; }
+
+    // Frame loop hooks: start a frame of the given real duration and hand out its fixed steps.
+    static void BeginFrame(float unscaledDelta);
+    static bool NextFixedStep();  // true while another fixed step is due this frame
+    static void EndFixedSteps();
+    static void EndFrame() { ++_frameCount; }
+    static void Reset();
+
+private:
+    static inline float _deltaTime = 0, _unscaledDeltaTime = 0, _fixedDelta = FixedDeltaTime, _timeScale = 1;
+    static inline double _time = 0, _unscaledTime = 0, _fixedTime = 0, _accumulator = 0;
+    static inline int64_t _frameCount = 0;
+    static inline bool _inFixed = false;
+};
+
+// UTC time as ticks of 100 ns since 0001-01-01, from the system clock unless a test has set it.
+class WallClock {
+public:
+    static constexpr int64_t TicksPerSecond = 10'000'000;
+    static constexpr int64_t TicksPerMillisecond = 10'000;
+    // Ticks between 0001-01-01 and the Unix epoch.
+    static constexpr int64_t UnixEpochTicks = 621'355'968'000'000'000LL;
+
+    static int64_t UtcNowTicks();
+    static void Set(int64_t ticks) { _override = ticks; _overridden = true; }
+    static void Advance(int64_t ticks) { if (!_overridden) Set(UtcNowTicks()); _override += ticks; }
+    static void AdvanceSeconds(double s) { Advance(static_cast<int64_t>(s * TicksPerSecond)); }
+    static void UseSystemClock() { _overridden = false; }
+    static bool IsOverridden() { return _overridden; }
+
+private:
+    static inline int64_t _override = 0;
+    static inline bool _overridden = false;
+};
+
+}  // namespace vask
