@@ -11,6 +11,7 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/PlatformEvents.h"
 #include "engine/platform/Prefs.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
@@ -52,6 +53,7 @@ struct Window {
 bool PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        PlatformEvents::Dispatch(e);
         if (e.type == SDL_QUIT) return false;
         if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
