@@ -155,7 +155,7 @@ void routine_detail::SetWait(Routine::Handle h, RoutineWaitKind kind, double unt
     s->until = until;
     s->predicate = std::move(pred);
     s->waitId = routineId;
-    s->waitFrame = Time::frameCount();
+    s->waitFrame = Time::currentFrame();
 }
 
 RoutineHandle Routines::Start(Component* owner, Routine routine) {
@@ -168,7 +168,7 @@ RoutineHandle Routines::Start(Component* owner, Routine routine) {
     s->root = std::move(routine);
     s->leaf = s->root.handle();
     s->leaf.promise().state = s;
-    s->waitFrame = Time::frameCount();
+    s->waitFrame = Time::currentFrame();
     sch.states.push_back(std::move(state));
     // Run at once up to the first wait, as the caller expects.
     ++sch.passDepth;
@@ -202,7 +202,7 @@ int Routines::RunningCount() {
 }
 
 void Routines::RunFramePass() {
-    int64_t frame = Time::frameCount();
+    int64_t frame = Time::currentFrame();
     RunPass([frame](RoutineState* s) { return Due(s, frame); });
 }
 

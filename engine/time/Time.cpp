@@ -7,6 +7,7 @@
 namespace vask {
 
 void Time::BeginFrame(float unscaledDelta) {
+    _inFrame = true;
     unscaledDelta = std::clamp(unscaledDelta, 0.0f, MaximumDeltaTime);
     _unscaledDeltaTime = unscaledDelta;
     _deltaTime = unscaledDelta * _timeScale;
@@ -36,6 +37,7 @@ void Time::Reset() {
     _time = _unscaledTime = _fixedTime = _accumulator = 0;
     _frameCount = 0;
     _inFixed = false;
+    _inFrame = false;
 }
 
 int64_t WallClock::UtcNowTicks() {

@@ -22,12 +22,14 @@ public:
     static void SetTimeScale(float scale) { _timeScale = scale < 0 ? 0 : scale; }
     static int64_t frameCount() { return _frameCount; }
     static bool inFixedTimeStep() { return _inFixed; }
+    // The frame being run, or the last one finished when called between frames.
+    static int64_t currentFrame() { return _inFrame ? _frameCount : _frameCount - 1; }
 
     // Frame loop hooks: start a frame of the given real duration and hand out its fixed steps.
     static void BeginFrame(float unscaledDelta);
     static bool NextFixedStep();  // true while another fixed step is due this frame
     static void EndFixedSteps();
-    static void EndFrame() { ++_frameCount; }
+    static void EndFrame() { ++_frameCount; _inFrame = false; }
     static void Reset();
 
 private:
@@ -35,6 +37,7 @@ private:
     static inline double _time = 0, _unscaledTime = 0, _fixedTime = 0, _accumulator = 0;
     static inline int64_t _frameCount = 0;
     static inline bool _inFixed = false;
+    static inline bool _inFrame = false;
 };
 
 // UTC time as ticks of 100 ns since 0001-01-01, from the system clock unless a test has set it.

@@ -1,0 +1,71 @@
+// Rounding, noise, colour and random determinism.
+#include <gtest/gtest.h>
+
+#include "engine/math/Math.h"
+#include "engine/math/Random.h"
+
+namespace vask {
+namespace {
+
+TEST(MathTest, RoundingIsHalfToEven) {
+    struct Case { float in; float out; };
+    for (Case c : {Case{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, -0.0f}, {-1.5f, -2}, {2.4999f, 2}, {2.5001f, 3}, {7.0f, 7}}) {
+        EXPECT_EQ(Mathf::Round(c.in), c.out) << c.in;
+        EXPECT_EQ(Mathf::RoundToInt(c.in), static_cast<int>(c.out)) << c.in;
+    }
+}
+
+TEST(MathTest, PerlinNoiseIsDeterministicSmoothAndInRange) {
+    float a = Mathf::PerlinNoise(3.7f, 1.2f);
+    EXPECT_EQ(a, Mathf::PerlinNoise(3.7f, 1.2f));
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(2.0f, 5.0f), 0.5f);  // lattice points are zero crossings
+    float lo = 1, hi = 0;
+    for (int i = 0; i < 2000; ++i) {
+        float v = Mathf::PerlinNoise(i * 0.173f, i * 0.041f);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        EXPECT_LT(std::fabs(Mathf::PerlinNoise(i * 0.173f + 0.001f, i * 0.041f) - v), 0.01f);
+    }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LE(hi, 1.0f);
+    EXPECT_GT(hi - lo, 0.5f);  // it actually varies
+}
+
+TEST(MathTest, SeededRandomRepeatsAndRangesHold) {
+    Random a(42), b(42), c(43);
+    bool differs = false;
+    for (int i = 0; i < 100; ++i) {
+        int x = a.Range(0, 10);
+        EXPECT_EQ(x, b.Range(0, 10));
+        differs |= x != c.Range(0, 10);
+        EXPECT_GE(x, 0);
+        EXPECT_LT(x, 10);
+        float f = a.Range(-2.0f, 3.0f);
+        b.Range(-2.0f, 3.0f);
+        c.Range(-2.0f, 3.0f);
+        EXPECT_GE(f, -2.0f);
+        EXPECT_LE(f, 3.0f);
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_NE(NewGuid(), NewGuid());
+    EXPECT_EQ(NewGuid().size(), 36u);
+}
+
+TEST(MathTest, ColourHsvRoundTripAndHtmlParsing) {
+    for (Color c : {Color{1, 0, 0}, Color{0.2f, 0.6f, 0.4f}, Color{0.9f, 0.9f, 0.1f}, Color{0, 0, 0}}) {
+        float h, s, v;
+        Color::RGBToHSV(c, h, s, v);
+        Color back = Color::HSVToRGB(h, s, v);
+        EXPECT_NEAR(back.r, c.r, 1e-5);
+        EXPECT_NEAR(back.g, c.g, 1e-5);
+        EXPECT_NEAR(back.b, c.b, 1e-5);
+    }
+    Color parsed;
+    ASSERT_TRUE(Color::TryParseHtml("#FF800040", parsed));
+    EXPECT_EQ(parsed.ToRGBA32(), 0x400080FFu);
+    EXPECT_FALSE(Color::TryParseHtml("#12345", parsed));
+    EXPECT_FALSE(Color::TryParseHtml("zzzzzz", parsed));
+}
+
+}  // namespace
+}  // namespace vask
