@@ -13,8 +13,12 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/PlatformEvents.h"
 #include "engine/platform/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/TextLayout.h"
 #include "engine/time/Time.h"
 
 namespace vask {
@@ -22,31 +26,55 @@ namespace vask {
 namespace {
 constexpr float HeadlessFrameTime = 1.0f / 60.0f;
 
+// The game's window: SDL2 with a GLES 3.0 context, drawn by the engine's renderer.
 struct Window {
-    SDL_Window* window = nullptr;
-    bool Open() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            Log::Error("App: cannot start video: {}", SDL_GetError());
-            return false;
-        }
-        window = SDL_CreateWindow("Vask", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-        if (!window) {
-            Log::Error("App: cannot open a window: {}", SDL_GetError());
-            return false;
-        }
-        return true;
-    }
+    bool Open() { return Graphics::OpenWindow({"Vask", 1280, 720, true, true}); }
     void Present() {
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
-        if (!surface) return;
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 24, 40, 64));
-        SDL_UpdateWindowSurface(window);
+        Graphics::Present();
+        PaceFrame();
     }
-    void Close() {
-        if (window) SDL_DestroyWindow(window);
-        window = nullptr;
+    // Writes the last presented frame; false (logged) without a window.
+    bool SaveScreenshot(const std::string& path) { return Graphics::SaveScreenshot(path); }
+    void Close() { Graphics::Close(); }
+
+private:
+    // Holds the frame rate to the target the quality settings ask for (none: as fast as it can).
+    void PaceFrame() {
+        int fps = QualitySettings::targetFrameRate();
+        uint64_t now = SDL_GetPerformanceCounter();
+        double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        if (fps > 0 && _lastPresent) {
+            double elapsed = (now - _lastPresent) / frequency;
+            double wait = 1.0 / fps - elapsed;
+            if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+            now = SDL_GetPerformanceCounter();
+        }
+        _lastPresent = now;
     }
+    uint64_t _lastPresent = 0;
+};
+
+// With no camera in the scene the frame would be one flat colour; say so on screen instead.
+class NoCameraNotice final : public EngineSystem {
+public:
+    void Render() override {
+        if (!Graphics::hasWindow() || Camera::allCamerasCount() > 0) return;
+        TextSettings settings;
+        settings.fontSize = 28;
+        settings.color = {0.85f, 0.85f, 0.85f, 1};
+        settings.horizontal = HorizontalAlignment::Center;
+        settings.vertical = VerticalAlignment::Middle;
+        settings.rectSize = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+        if (_layout.quads.empty() || !(settings == _laidSettings)) {
+            LayoutText("Vask\n<size=60%><color=#8C96A0>No cameras rendering</color></size>", settings, _layout);
+            _laidSettings = settings;
+        }
+        DrawText(Graphics::overlay(), _layout, {0, static_cast<float>(Screen::height())});
+    }
+
+private:
+    TextLayout _layout;
+    TextSettings _laidSettings;
 };
 
 // Window and app events into the engine's application callbacks. False when the player quits.
@@ -90,7 +118,13 @@ int RunApp(int argc, char** argv) {
     Log::Info("Vask starting; data folder {}", Files::DataFolder());
 
     Window window;
-    if (!cl->headless && !window.Open()) return 1;
+    NoCameraNotice noCameraNotice;
+    if (cl->headless) {
+        Graphics::UseNullRenderer();
+    } else {
+        if (!window.Open()) return 1;
+        Engine::AddSystem(&noCameraNotice, RenderSystem::Order - 1);
+    }
 
     RegisterGameScenes();
     SceneManager::LoadNow(BootstrapSceneName);
@@ -112,14 +146,28 @@ int RunApp(int argc, char** argv) {
         ++frame;
     }
 
+    // A screenshot that was asked for and not written fails the run, so scripts notice.
+    int exitCode = 0;
+    if (!cl->screenshot.empty()) {
+        if (cl->headless) {
+            Log::Warning("App: --screenshot needs a window; nothing written in a headless run");
+        } else if (window.SaveScreenshot(cl->screenshot)) {
+            Log::Info("App: screenshot written to {}", cl->screenshot);
+        } else {
+            Log::Error("App: the screenshot {} could not be written", cl->screenshot);
+            exitCode = 1;
+        }
+    }
+
     // A normal quit, as when the window is closed.
     Engine::SendApplicationQuit();
     Prefs::Save();
     Engine::Reset();
+    Engine::RemoveSystem(&noCameraNotice);
     window.Close();
     SDL_Quit();
     Log::Info("Vask quit after {} frames", frame);
-    return 0;
+    return exitCode;
 }
 
 }  // namespace vask

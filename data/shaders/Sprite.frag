@@ -1,0 +1,12 @@
+#version 300 es
+// The texture tinted by the vertex colour (the renderer's colour) and the material's _Color.
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec2 v_TexCoord;
+in vec4 v_Color;
+out vec4 fragColor;
+
+void main() {
+    fragColor = texture(_MainTex, v_TexCoord) * v_Color * _Color;
+}

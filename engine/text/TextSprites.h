@@ -1,0 +1,20 @@
+// The icons rich text can show inline (<sprite name="IconTimer" tint=1>): registered by name, or
+// found as packaged pictures under data/Sprites/Icons/ (IconTimer.png).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/Sprite.h"
+
+namespace vask {
+
+class TextSprites {
+public:
+    static void Register(const std::string& name, std::shared_ptr<Sprite> sprite);
+    // Null (and one log line per name) when there is no such icon.
+    static std::shared_ptr<Sprite> Find(const std::string& name);
+    static void Clear();
+};
+
+}  // namespace vask
