@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GameScenes.h"
+#include "engine/audio/Audio.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
@@ -121,6 +122,7 @@ int RunApp(int argc, char** argv) {
     NoCameraNotice noCameraNotice;
     if (cl->headless) {
         Graphics::UseNullRenderer();
+        Audio::UseNullBackend();
     } else {
         if (!window.Open()) return 1;
         Engine::AddSystem(&noCameraNotice, RenderSystem::Order - 1);
@@ -165,6 +167,7 @@ int RunApp(int argc, char** argv) {
     Engine::Reset();
     Engine::RemoveSystem(&noCameraNotice);
     window.Close();
+    Audio::Shutdown();
     SDL_Quit();
     Log::Info("Vask quit after {} frames", frame);
     return exitCode;

@@ -31,7 +31,9 @@ State& S() {
 }
 
 void ForSystems(void (EngineSystem::*call)()) {
-    for (EngineSystem* s : S().systemsInOrder) (s->*call)();
+    // By index: a module may register its system lazily from inside another system's pass.
+    auto& list = S().systemsInOrder;
+    for (size_t i = 0; i < list.size(); ++i) (list[i]->*call)();
 }
 
 // Every object of a subtree, parent before children.
@@ -332,6 +334,7 @@ void Engine::Reset() {
     Routines::Clear();
     SceneManager::Clear();
     Time::Reset();
+    ForSystems(&EngineSystem::OnEngineReset);
 }
 
 }  // namespace vask

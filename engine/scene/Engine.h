@@ -22,6 +22,7 @@ public:
     virtual void Render() {}               // after LateUpdate
     virtual void EndFrame() {}             // after end-of-frame routines and destruction
     virtual void OnObjectDestroyed(Object* object) {}  // just before an object or component is freed
+    virtual void OnEngineReset() {}       // at the end of Engine::Reset (drop per-run state)
 };
 
 class Engine {
