@@ -2,6 +2,7 @@
 #include "engine/scene/Engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/platform/Log.h"
 #include "engine/time/Time.h"
@@ -31,9 +32,18 @@ State& S() {
 }
 
 void ForSystems(void (EngineSystem::*call)()) {
-    // By index: a module may register its system lazily from inside another system's pass.
+    // A module may register its system lazily from inside another system's pass, which re-sorts
+    // the list: walk a snapshot so nobody is called twice, and skip systems removed meanwhile.
+    constexpr size_t MaxSystems = 64;
+    std::array<EngineSystem*, MaxSystems> snapshot;
     auto& list = S().systemsInOrder;
-    for (size_t i = 0; i < list.size(); ++i) (list[i]->*call)();
+    size_t n = std::min(list.size(), MaxSystems);
+    std::copy_n(list.begin(), n, snapshot.begin());
+    for (size_t i = 0; i < n; ++i) {
+        EngineSystem* system = snapshot[i];
+        if (std::find(list.begin(), list.end(), system) == list.end()) continue;
+        (system->*call)();
+    }
 }
 
 // Every object of a subtree, parent before children.

@@ -237,3 +237,34 @@ TEST_F(SceneLifecycleTest, AdditiveScenesLoadOneAtATimeOnLaterFrames) {
 
 }  // namespace
 }  // namespace vask
+
+namespace vask {
+namespace {
+
+// A module that registers its system from inside another system's pass must not make the loop
+// call anybody twice in that frame.
+TEST(EngineSystemTest, SystemsAddedDuringAPassAreNotCalledTwice) {
+    struct Counting : EngineSystem {
+        int beginFrames = 0;
+        EngineSystem* toAdd = nullptr;
+        void BeginFrame() override {
+            ++beginFrames;
+            if (toAdd) Engine::AddSystem(std::exchange(toAdd, nullptr), -100);
+        }
+    };
+    Engine::Reset();
+    Counting late, early;
+    late.toAdd = &early;
+    Engine::AddSystem(&late, 10);
+    Engine::Step(0.016f);
+    EXPECT_EQ(late.beginFrames, 1);
+    EXPECT_EQ(early.beginFrames, 0);  // joins on the next frame
+    Engine::Step(0.016f);
+    EXPECT_EQ(late.beginFrames, 2);
+    EXPECT_EQ(early.beginFrames, 1);
+    Engine::RemoveSystem(&late);
+    Engine::RemoveSystem(&early);
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,431 @@
+// The campaign data check.
+#include "campaign/CampaignDataCheck.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "campaign/AssetCache.h"
+#include "campaign/GarrisonUnit.h"
+#include "campaign/RelationShipData.h"
+#include "campaign/SettlementDataSO.h"
+#include "campaign/UnitClassSO.h"
+#include "campaign/WorldDefinitionSO.h"
+#include "engine/platform/Files.h"
+
+namespace vask {
+
+using namespace SettlementData;
+using Relationships::OwnerType;
+using Relationships::RelationshipType;
+
+namespace {
+
+// The tutorial's first conquest in the world "default".
+constexpr const char* TutorialSettlementId = "main.ctr_beliza";
+
+class Checker {
+public:
+    DataCheckReport report;
+
+    void Error(const std::string& record, const std::string& message) { Add(DataIssueLevel::Error, record, message); }
+    void Warning(const std::string& record, const std::string& message) {
+        Add(DataIssueLevel::Warning, record, message);
+    }
+    void Info(const std::string& record, const std::string& message) { Add(DataIssueLevel::Info, record, message); }
+
+    void Run() {
+        CheckEveryRecordParses();
+        CheckStats();
+        CheckUnitClasses();
+        CheckPalette();
+        CheckWorlds();
+        CheckRegistryRecord();
+        CheckUnlistedSettlements();
+        CheckPictures();
+    }
+
+private:
+    std::set<std::string> _sprites;          // every picture a record names
+    std::set<std::string> _listedSettlements; // definitions some layout places
+
+    void Add(DataIssueLevel level, const std::string& record, const std::string& message) {
+        report.issues.push_back({level, record, message});
+    }
+
+    void NoteSprite(const std::string& name) {
+        if (!name.empty()) _sprites.insert(name);
+    }
+
+    void CheckEveryRecordParses() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path root(Assets::Root());
+        if (!fs::is_directory(root, ec)) {
+            Error(Assets::Root(), "the packaged data folder does not exist");
+            return;
+        }
+        std::vector<fs::path> files;
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::string name = fs::relative(file, root, ec).replace_extension().generic_string();
+            auto text = Files::ReadText(file.string());
+            if (!text) {
+                Error(name, "cannot be read");
+                continue;
+            }
+            if (Json::parse(*text, nullptr, false).is_discarded()) Error(name, "is not valid JSON");
+        }
+    }
+
+    void CheckStats() {
+        for (const std::string& name : Assets::List("Stats")) {
+            const UnitStatSO* stat = UnitStatSO::Load(name);
+            if (!stat) {
+                Error(name, "stat record cannot be loaded");
+                continue;
+            }
+            if (stat->statName.empty()) Warning(name, "stat has no statName");
+            if (stat->maxValue <= 0) Warning(name, "stat has a maxValue of 0 or less");
+            NoteSprite(stat->statIcon);
+        }
+    }
+
+    void CheckUnitClasses() {
+        for (UnitClass uc : AllUnitClasses) {
+            std::string name = UnitClassSO::AssetNameFor(uc);
+            if (!Assets::Exists(name)) {
+                Error(name, "unit class record is missing");
+                continue;
+            }
+            const UnitClassSO* c = UnitClassSO::Load(name);
+            if (!c) {
+                Error(name, "unit class record cannot be loaded");
+                continue;
+            }
+            CheckUnitClass(name, *c);
+        }
+    }
+
+    void CheckUnitClass(const std::string& name, const UnitClassSO& c) {
+        if (c.classDefaultPrice <= 0) Warning(name, "classDefaultPrice is 0 or less");
+        if (c.recruitUpgradeMarkup < 0) Warning(name, "recruitUpgradeMarkup is negative");
+        if (c.classDefaultIcon.empty()) Warning(name, "has no classDefaultIcon");
+        NoteSprite(c.classDefaultIcon);
+        const std::pair<const char*, const UnitStatSO*> keys[] = {
+            {"statHealth", c.statHealth},
+            {"statDamage", c.statDamage},
+            {"statAttackSpeed", c.statAttackSpeed},
+            {"statMoveSpeed", c.statMoveSpeed},
+            {"statCoinsConsumption", c.statCoinsConsumption},
+            {"statFoodConsumption", c.statFoodConsumption},
+        };
+        float unused = 0;
+        for (const auto& [key, stat] : keys) {
+            if (!stat) Error(name, fmt::format("{} is not set or names a missing stat", key));
+            else if (!c.TryGetBaseStat(stat, unused)) Error(name, fmt::format("{} has no base value", key));
+        }
+        if (c.classLevels.empty()) {
+            Error(name, "class has no level");
+            return;
+        }
+        if (c.LevelCount() > GarrisonUnit::UpgradeSlotCount)
+            Warning(name, fmt::format("class has {} levels but a stack has only {} upgrade slots", c.LevelCount(),
+                                      GarrisonUnit::UpgradeSlotCount));
+        for (int i = 0; i < c.LevelCount(); ++i) {
+            if (!c.classLevels[i]) {
+                Error(name, fmt::format("level {} is missing", i));
+                continue;
+            }
+            const LevelData& level = *c.classLevels[i];
+            NoteSprite(level.classLevelSprite);
+            if (level.requiredExp < 0) Warning(name, fmt::format("level {} needs negative XP", i));
+            if (level.levelUpgrades.empty() || !level.levelUpgrades[0]) {
+                Error(name, fmt::format("level {} has no first branch", i));
+            }
+            for (int b = 0; b < static_cast<int>(level.levelUpgrades.size()); ++b) {
+                const LevelUpgrade* branch = level.Branch(b);
+                if (!branch) {
+                    if (b > 0) Error(name, fmt::format("level {} branch {} is missing", i, b));
+                    continue;
+                }
+                NoteSprite(branch->branchSprite);
+                if (branch->upgradeCost < 0) Warning(name, fmt::format("level {} branch {} has a negative cost", i, b));
+                for (const LevelUpgradeValue& v : branch->levelUpgradeValues) CheckUpgradeValue(name, c, i, b, v);
+            }
+        }
+    }
+
+    void CheckUpgradeValue(const std::string& name, const UnitClassSO& c, int level, int branch,
+                           const LevelUpgradeValue& v) {
+        std::string where = fmt::format("level {} branch {}", level, branch);
+        int type = static_cast<int>(v.upgradeType);
+        if (type < 0 || type > 3) {
+            Error(name, where + fmt::format(" has an unknown upgrade type {}", type));
+            return;
+        }
+        if (v.upgradeType == UpgradeType::ClassChange) {
+            if (!v.UpgradeChangeClass()) Error(name, where + " changes class to a missing class record");
+            return;
+        }
+        float unused = 0;
+        if (!v.upgradeStat) Error(name, where + " changes a missing stat");
+        else if (!c.TryGetBaseStat(v.upgradeStat, unused))
+            Warning(name, where + " changes " + v.upgradeStat->assetName + ", which the class has no base value for");
+        if (v.upgradeType == UpgradeType::Multiplicative && v.upgradeMultiplicativeValue <= 0)
+            Warning(name, where + " multiplies a stat by 0 or less");
+    }
+
+    void CheckPalette() {
+        const std::string name = "RelationShipData";
+        if (!Assets::Exists(name)) {
+            Error(name, "owner colour palette is missing");
+            return;
+        }
+        const Relationships::RelationShipData* palette = Relationships::RelationShipData::LoadPackaged(name);
+        if (!palette) {
+            Error(name, "owner colour palette cannot be loaded");
+            return;
+        }
+        for (OwnerType o : Relationships::AllOwnerTypes) {
+            bool found = std::any_of(palette->_ownerColors.begin(), palette->_ownerColors.end(),
+                                     [o](const auto& e) { return e.ownerType == o; });
+            if (!found) Error(name, fmt::format("no owner colour for {}", Relationships::OwnerTypeName(o)));
+        }
+        for (RelationshipType r : Relationships::AllRelationshipTypes) {
+            bool found = std::any_of(palette->_relationshipColors.begin(), palette->_relationshipColors.end(),
+                                     [r](const auto& e) { return e.relationshipType == r; });
+            if (!found) Error(name, fmt::format("no relationship colour for {}", Relationships::RelationshipTypeName(r)));
+        }
+        for (const auto& p : palette->_pairColors)
+            if (!Relationships::IsDefinedOwnerType(static_cast<int>(p.ownerType)) ||
+                !Relationships::IsDefinedRelationshipType(static_cast<int>(p.relationshipType)))
+                Warning(name, "a pair colour names an owner or relationship outside the enumerations");
+        if (palette->_ownerWeight < 0 || palette->_ownerWeight > 1) Warning(name, "_ownerWeight lies outside 0..1");
+    }
+
+    void CheckWorlds() {
+        std::vector<std::string> names = Assets::List(WorldDefinitionsFolder);
+        if (names.empty()) {
+            Error(WorldDefinitionsFolder, "no world definitions are packaged");
+            return;
+        }
+        std::map<std::string, std::string> worldIds;  // id -> record
+        for (const std::string& name : names) {
+            const WorldDefinitionSO* w = WorldDefinitionSO::Load(name);
+            if (!w) {
+                Error(name, "world definition cannot be loaded");
+                continue;
+            }
+            WorldDefinitionRuntime runtime = w->ToRuntime();
+            std::string id = runtime.WorldId();
+            if (id.empty() || !SettlementIds::IsValid(id)) {
+                Error(name, "world id '" + w->worldId + "' is invalid");
+                continue;
+            }
+            if (auto [it, added] = worldIds.emplace(id, name); !added) {
+                Error(name, "duplicate world id '" + id + "' (also " + it->second + ")");
+                continue;
+            }
+            if (w->displayName.empty()) Warning(name, "world has no displayName");
+            if (!w->unlockedByDefault && w->gemUnlockCost <= 0 && !w->rewardedAdUnlockEnabled)
+                Warning(name, "world is locked but can be unlocked neither for gems nor by an advertisement");
+            if (w->worldStartConfig.empty()) Warning(name, "world names no start configuration");
+            else if (!Assets::Exists(w->worldStartConfig))
+                Warning(name, "start configuration " + w->worldStartConfig + " is missing");
+            if (!Assets::Exists(runtime.MapResourcePath(), ".png"))
+                Info(name, "map picture " + runtime.MapResourcePath() + ".png is not drawn yet");
+            NoteSprite(w->previewSprite);
+            if (!w->settlementLayout) {
+                Error(name, "settlement layout '" + w->settlementLayoutName + "' is missing");
+                continue;
+            }
+            CheckLayout(name, id, *w->settlementLayout);
+        }
+        if (!worldIds.contains("default")) Error(WorldDefinitionsFolder, "there is no world \"default\"");
+    }
+
+    void CheckLayout(const std::string& worldRecord, const std::string& worldId, const WorldSettlementLayoutSO& layout) {
+        const std::string& name = layout.assetName;
+        if (layout.entries.empty()) Warning(name, "layout places no settlement");
+        std::set<std::string> ids;
+        int computerOwned = 0;
+        for (size_t i = 0; i < layout.entries.size(); ++i) {
+            const WorldSettlementLayoutEntry& e = layout.entries[i];
+            if (!e.settlementData) {
+                Error(name, fmt::format("entry {} has no settlement definition ('{}')", i, e.settlementDataName));
+                continue;
+            }
+            _listedSettlements.insert(e.settlementDataName);
+            if (e.settlementTemplate.empty()) Warning(name, fmt::format("entry {} names no settlement template", i));
+            std::string id = e.SettlementId();
+            if (id.empty() || !SettlementIds::IsValid(id)) {
+                Error(e.settlementDataName, "settlement has no valid id");
+                continue;
+            }
+            if (!ids.insert(id).second) {
+                Error(name, "duplicate settlement id " + id);
+                continue;
+            }
+            CheckSettlement(*e.settlementData);
+            int owner = static_cast<int>(e.settlementData->ownerType);
+            if (owner >= 1 && owner <= 5) ++computerOwned;
+        }
+        if (computerOwned == 0 && !layout.entries.empty())
+            Warning(name, "no settlement belongs to a computer faction");
+        if (worldId == "default") {
+            if (!ids.contains(TutorialSettlementId))
+                Error(name, std::string("the tutorial settlement ") + TutorialSettlementId + " is missing");
+            for (int n = 1; n <= LegacySettlementNameCount; ++n) {
+                std::string legacy;
+                SettlementIds::TryGetLegacySettlementId(n, legacy);
+                if (!ids.contains(legacy))
+                    Warning(name, "legacy settlement " + legacy + " is missing, so its old saves cannot be read");
+            }
+        }
+        (void)worldRecord;
+    }
+
+    void CheckSettlement(const SettlementDataSO& d) {
+        const std::string& name = d.assetName;
+        int owner = static_cast<int>(d.ownerType);
+        if (owner == 0) Error(name, "settlement has no owner");
+        else if (!Relationships::IsDefinedOwnerType(owner))
+            Error(name, fmt::format("owner {} is outside the owner enumeration", owner));
+        else if (d.ownerType == OwnerType::None)
+            Warning(name, "settlement starts without an owner");
+        if (!IsDefinedSettlementType(static_cast<int>(d.settlementType)))
+            Error(name, fmt::format("settlement type {} is unknown", static_cast<int>(d.settlementType)));
+        if (d.settlementName != SettlementName::None) {
+            std::string legacy = SettlementIds::GetLegacySettlementId(d.settlementName);
+            if (legacy.empty()) Error(name, "legacy SettlementName is outside the enumeration");
+            else if (!d.settlementId.empty() && legacy != d.SettlementId())
+                Warning(name, "legacy SettlementName maps to " + legacy + ", not to the settlement's own id");
+        }
+        if (d.baseIncome < 0) Error(name, "baseIncome is negative");
+        auto fraction = [&](const char* field, float v) {
+            if (v < 0 || v > 1) Warning(name, fmt::format("{} {} lies outside 0..1", field, v));
+        };
+        fraction("incomeVariance", d.incomeVariance);
+        fraction("garrisonVariance", d.garrisonVariance);
+        fraction("defenseStackVariance", d.defenseStackVariance);
+        fraction("mercDailyRefillFraction", d.mercDailyRefillFraction);
+        int soldiers = 0;
+        for (size_t i = 0; i < d.defenseStackSeeds.size(); ++i) {
+            const SettlementGarrisonStackSeed& s = d.defenseStackSeeds[i];
+            int cls = static_cast<int>(s.stackUnitClass);
+            if (!IsDefinedUnitClass(cls)) {
+                Error(name, fmt::format("defence stack {} has unknown class {}", i, cls));
+                continue;
+            }
+            if (s.unitCount < 1) Warning(name, fmt::format("defence stack {} has no soldiers", i));
+            else soldiers += s.unitCount;
+            // A stack of no class is seeded with the fallback class, the warrior.
+            UnitClass seeded = s.stackUnitClass == UnitClass::None ? UnitClass::Warrior : s.stackUnitClass;
+            const UnitClassSO* c = UnitClassSO::LoadForClass(seeded);
+            const int tiers[4] = {s.tier0Choice, s.tier1Choice, s.tier2Choice, s.tier3Choice};
+            for (int k = 0; k < 4 && c; ++k) {
+                if (tiers[k] < 0) continue;
+                const LevelData* level = k < c->LevelCount() && c->classLevels[k] ? &*c->classLevels[k] : nullptr;
+                if (!level || !level->Branch(tiers[k]))
+                    Error(name, fmt::format("defence stack {} takes branch {} at level {}, which {} lacks", i, tiers[k],
+                                            k, c->ClassName()));
+            }
+        }
+        if (soldiers == 0 && d.garrison < 1) Warning(name, "settlement has no defenders, so it falls without a battle");
+    }
+
+    // The settlement registry's record lists the definitions used until a world is loaded.
+    void CheckRegistryRecord() {
+        const std::string name = "SettlementsData";
+        if (!Assets::Exists(name)) {
+            Warning(name, "settlement registry record is missing; no settlements exist until a world loads");
+            return;
+        }
+        auto json = Assets::LoadJson(name);
+        if (!json || !json->is_object() || !json->contains("_defaultSettlements") ||
+            !(*json)["_defaultSettlements"].is_array()) {
+            Error(name, "has no \"_defaultSettlements\" list");
+            return;
+        }
+        std::set<std::string> ids;
+        for (const Json& entry : (*json)["_defaultSettlements"]) {
+            const SettlementDataSO* d = entry.is_string() ? SettlementDataSO::Load(entry.get<std::string>()) : nullptr;
+            if (!d) {
+                Error(name, "lists a missing settlement definition " + (entry.is_string() ? entry.get<std::string>() : entry.dump()));
+                continue;
+            }
+            _listedSettlements.insert(d->assetName);
+            if (!ids.insert(d->SettlementId()).second) Error(name, "lists settlement " + d->SettlementId() + " twice");
+        }
+    }
+
+    void CheckUnlistedSettlements() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path root = fs::path(Assets::Root()) / "Settlements";
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+            std::string name = fs::relative(it->path(), Assets::Root(), ec).replace_extension().generic_string();
+            if (!_listedSettlements.contains(name)) Info(name, "no world layout places this settlement");
+        }
+    }
+
+    void CheckPictures() {
+        for (const std::string& sprite : _sprites)
+            if (!Assets::Exists(sprite, ".png")) Info(sprite, "picture is not drawn yet");
+    }
+};
+
+const char* LevelName(DataIssueLevel level) {
+    switch (level) {
+        case DataIssueLevel::Error: return "error";
+        case DataIssueLevel::Warning: return "warning";
+        default: return "info";
+    }
+}
+
+}  // namespace
+
+int DataCheckReport::Count(DataIssueLevel level) const {
+    return static_cast<int>(
+        std::count_if(issues.begin(), issues.end(), [level](const DataIssue& i) { return i.level == level; }));
+}
+
+bool DataCheckReport::Has(DataIssueLevel level, const std::string& record, const std::string& fragment) const {
+    return std::any_of(issues.begin(), issues.end(), [&](const DataIssue& i) {
+        return i.level >= level && i.record == record && i.message.find(fragment) != std::string::npos;
+    });
+}
+
+std::string DataCheckReport::Describe(DataIssueLevel minimum) const {
+    std::string out;
+    for (DataIssueLevel level : {DataIssueLevel::Error, DataIssueLevel::Warning, DataIssueLevel::Info}) {
+        if (level < minimum) continue;
+        for (const DataIssue& i : issues)
+            if (i.level == level) out += fmt::format("{}: {}: {}\n", LevelName(level), i.record, i.message);
+    }
+    return out;
+}
+
+DataCheckReport CheckCampaignData() {
+    Checker checker;
+    checker.Run();
+    return checker.report;
+}
+
+void ClearCampaignRecordCaches() {
+    AssetCache<UnitStatSO>::Clear();
+    AssetCache<UnitClassSO>::Clear();
+    AssetCache<SettlementDataSO>::Clear();
+    AssetCache<WorldSettlementLayoutSO>::Clear();
+    AssetCache<WorldDefinitionSO>::Clear();
+    AssetCache<Relationships::RelationShipData>::Clear();
+}
+
+}  // namespace vask

@@ -1,0 +1,537 @@
+// The settlement registry: states from definitions, the world's settlement file in every shape it
+// has had (rewritten as version 5), the legacy root file, owner changes, names and offer counters.
+#include "campaign/SettlementsData.h"
+
+#include <cctype>
+#include <charconv>
+#include <stdexcept>
+
+#include "campaign/WorldSettlementLayoutSO.h"
+#include "core/EventBusService.h"
+#include "core/JsonDataService.h"
+#include "core/WorldSaveContext.h"
+#include "engine/assets/Assets.h"
+#include "engine/math/Math.h"
+#include "engine/platform/Log.h"
+
+namespace vask::SettlementData {
+
+using Relationships::OwnerType;
+using Relationships::RelationshipType;
+
+namespace {
+JsonDataService& DataService() {
+    static JsonDataService service;
+    return service;
+}
+
+bool IsBlank(const std::string& s) {
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// Keeps at most `units` UTF-16 code units of UTF-8 text, never splitting a character.
+std::string KeepUtf16Units(const std::string& s, size_t units) {
+    size_t i = 0, used = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        size_t cost = len == 4 ? 2 : 1;
+        if (used + cost > units) break;
+        used += cost;
+        i += len;
+    }
+    return s.substr(0, std::min(i, s.size()));
+}
+
+template <class T>
+bool ReadValue(const Json& value, T& out) {
+    try {
+        out = value.get<T>();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+}  // namespace
+
+void SettlementsData::SetCurrent(const SettlementsData* asset) {
+    if (!asset) throw std::invalid_argument("Value cannot be null. (Parameter 'asset')");
+    _current = std::make_unique<SettlementsData>(*asset);
+    _current->InitializeRuntimeFromDefaults();
+    _current->LoadState();
+    _current->SyncPlayerOwnedSettlementRelationships();
+}
+
+void SettlementsData::LoadForWorld(const WorldSettlementLayoutSO* layout) {
+    if (!_current) return;
+    _current->_defaultSettlements =
+        layout ? layout->GetSettlementDefinitions() : std::vector<const SettlementDataSO*>{};
+    _current->ReloadForActiveWorld();
+}
+
+void SettlementsData::ReloadForActiveWorld() {
+    InitializeRuntimeFromDefaults();
+    LoadState();
+    SyncPlayerOwnedSettlementRelationships();
+    if (EventBusService::OnSettlementsStateReloaded.HasHandlers()) EventBusService::OnSettlementsStateReloaded.Raise();
+}
+
+void SettlementsData::InitializeRuntimeFromDefaults() {
+    _runtimeSettlements.clear();
+    _runtimeSettlements.reserve(_defaultSettlements.size());
+    _byId.clear();
+    _built = true;
+    for (const SettlementDataSO* def : _defaultSettlements) {
+        if (!def) continue;
+        std::string id = def->SettlementId();
+        if (IsBlank(id)) {
+            Log::Error("Settlement '{}' has no settlement id.", def->assetName);
+            continue;
+        }
+        if (_byId.count(id)) {
+            Log::Error("Duplicate settlement id: {}", id);
+            continue;
+        }
+        auto state = std::make_shared<SettlementState>(CreateInitialState(def));
+        _byId.emplace(state->settlementId, state.get());
+        _runtimeSettlements.push_back(std::move(state));
+    }
+}
+
+SettlementState SettlementsData::CreateInitialState(const SettlementDataSO* def) {
+    SettlementState s;
+    if (!def) return s;
+    s.settlementId = def->SettlementId();
+    s.legacySettlementName = def->settlementName;
+    s.defaultDisplayName = def->DefaultDisplayName();
+    s.ownerType = def->ownerType;
+    s.relationshipType = RelationshipType::Neutral;
+    s.settlementType = def->settlementType;
+    s.baseGarrison = def->GetRuntimeGarrisonCount();
+    s.baseIncome = def->GetRuntimeBaseIncome();
+    s.mercDailyRefillFraction = def->mercDailyRefillFraction;
+    s.cityDefenseTemplate = BuildRuntimeTemplate(def);
+    s.mercRecruitTemplate = BuildRuntimeTemplate(def);
+    return s;
+}
+
+std::vector<SettlementRuntimeGarrisonStack> SettlementsData::BuildRuntimeTemplate(const SettlementDataSO* def) {
+    std::vector<SettlementRuntimeGarrisonStack> out;
+    if (!def) return out;
+    for (size_t i = 0; i < def->defenseStackSeeds.size(); ++i) {
+        const SettlementGarrisonStackSeed& seed = def->defenseStackSeeds[i];
+        if (seed.unitCount < 1) continue;
+        int count = def->GetRuntimeDefenseSeedCount(static_cast<int>(i), seed.unitCount);
+        if (count < 1) continue;
+        out.push_back({count, seed.stackUnitClass, seed.tier0Choice, seed.tier1Choice, seed.tier2Choice,
+                       seed.tier3Choice});
+    }
+    if (out.empty() && def->garrison >= 1)
+        out.push_back({def->GetRuntimeGarrisonCount(), UnitClass::Warrior, -1, -1, -1, -1});
+    return out;
+}
+
+std::vector<SettlementRuntimeGarrisonStack> SettlementsData::CloneTemplate(
+    const std::vector<SettlementRuntimeGarrisonStack>& source) {
+    std::vector<SettlementRuntimeGarrisonStack> out;
+    for (const auto& stack : source)
+        if (stack.unitCount >= 1) out.push_back(stack.Clone());
+    return out;
+}
+
+SettlementRuntimeSave SettlementsData::CreateRuntimeSave(const SettlementState& state) {
+    SettlementRuntimeSave save;
+    save.defaultDisplayName = state.defaultDisplayName;
+    save.settlementType = static_cast<int>(state.settlementType);
+    save.baseGarrison = state.baseGarrison;
+    save.baseIncome = state.baseIncome;
+    save.mercDailyRefillFraction = state.mercDailyRefillFraction;
+    save.cityDefenseTemplate = CloneTemplate(state.cityDefenseTemplate);
+    save.mercRecruitTemplate = CloneTemplate(state.mercRecruitTemplate);
+    return save;
+}
+
+void SettlementsData::ApplyRuntimeSave(SettlementState& state, const SettlementRuntimeSave& save) {
+    if (!IsBlank(save.defaultDisplayName)) state.defaultDisplayName = Trim(save.defaultDisplayName);
+    if (IsDefinedSettlementType(save.settlementType)) state.settlementType = static_cast<SettlementType>(save.settlementType);
+    state.baseGarrison = std::max(0, save.baseGarrison);
+    state.baseIncome = std::max(0, save.baseIncome);
+    state.mercDailyRefillFraction = Mathf::Clamp01(save.mercDailyRefillFraction);
+    state.cityDefenseTemplate = CloneTemplate(save.cityDefenseTemplate);
+    state.mercRecruitTemplate = CloneTemplate(save.mercRecruitTemplate);
+}
+
+std::string SettlementsData::SanitizeCustomName(const std::string& customName) {
+    if (IsBlank(customName)) return {};
+    std::string s = customName;
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    s = Trim(s);
+    std::string kept = KeepUtf16Units(s, MaxCustomNameLength);
+    return kept.size() < s.size() ? Trim(kept) : s;
+}
+
+std::string SettlementsData::GetActiveWorldSaveFile() {
+    return WorldSaveContext::ActiveWorldRelativePath() + "/" + SaveFileName;
+}
+
+void SettlementsData::LoadState() {
+    try {
+        TryMigrateLegacySaveIfNeeded();
+        TryLoadStateFrom(GetActiveWorldSaveFile(), true);
+    } catch (const std::exception& e) {
+        Log::Warning("[SettlementsData] Failed to load state: {}", e.what());
+    }
+}
+
+void SettlementsData::TryMigrateLegacySaveIfNeeded() {
+    if (WorldSaveContext::ActiveWorldId() != WorldSaveContext::DefaultWorldId) return;
+    LoadedSettlementSave current;
+    if (TryReadSettlementSave(GetDefaultWorldSaveFile(), current)) return;
+    LoadedSettlementSave legacy;
+    if (!TryReadSettlementSave(LegacySaveFile, legacy)) return;
+    ApplySaveState(legacy);
+    SaveStateTo(GetDefaultWorldSaveFile());
+    InitializeRuntimeFromDefaults();
+    Log::Info("Migrated legacy settlements.json into default world settlement state.");
+}
+
+bool SettlementsData::TryLoadStateFrom(const std::string& saveFile, bool saveUpgrade) {
+    LoadedSettlementSave save;
+    if (!TryReadSettlementSave(saveFile, save)) return false;
+    ApplySaveState(save);
+    if (saveUpgrade && save.shouldUpgradeToV5) SaveStateTo(saveFile);
+    return true;
+}
+
+namespace {
+// A dictionary member that is a JSON object; null when it is missing or of another type.
+Json ObjectMember(const Json& file, const char* name) {
+    auto it = file.find(name);
+    if (it == file.end() || !it->is_object()) return nullptr;
+    return *it;
+}
+
+// The file's version, or the shape's default when it has none (or not a whole number).
+int VersionOf(const Json& file, int shapeDefault) {
+    auto it = file.find("version");
+    if (it == file.end() || !it->is_number_integer()) return shapeDefault;
+    return it->get<int>();
+}
+
+// The bare shape: every member an integer owner.
+bool IsBareOwnerMap(const Json& file) {
+    for (auto it = file.begin(); it != file.end(); ++it)
+        if (!it.value().is_number_integer()) return false;
+    return true;
+}
+}  // namespace
+
+bool SettlementsData::TryReadSettlementSave(const std::string& saveFile, LoadedSettlementSave& save) {
+    save = LoadedSettlementSave{};
+    DataLoadStatus status = DataLoadStatus::NoFile;
+    std::optional<Json> json = DataService().LoadJson(saveFile, false, &status);
+    if (!json || json->is_null()) return false;  // no file; one that does not parse was kept aside
+    if (json->is_object()) {
+        const Json& file = *json;
+        Json owners = ObjectMember(file, "ownerBySettlementId");
+        // Version 5: every dictionary, keys are settlement ids.
+        if (!owners.is_null() && VersionOf(file, 5) >= 5) {
+            save.ownerBySettlementId = std::move(owners);
+            save.relationshipBySettlementId = ObjectMember(file, "relationshipBySettlementId");
+            save.offerPurchasesBySettlementId = ObjectMember(file, "offerPurchasesBySettlementId");
+            save.customNameBySettlementId = ObjectMember(file, "customNameBySettlementId");
+            save.runtimeBySettlementId = ObjectMember(file, "runtimeBySettlementId");
+            return true;
+        }
+        // Version 4: no economy yet.
+        if (!owners.is_null() && VersionOf(file, 4) >= 4) {
+            save.ownerBySettlementId = std::move(owners);
+            save.relationshipBySettlementId = ObjectMember(file, "relationshipBySettlementId");
+            save.offerPurchasesBySettlementId = ObjectMember(file, "offerPurchasesBySettlementId");
+            save.customNameBySettlementId = ObjectMember(file, "customNameBySettlementId");
+            save.shouldUpgradeToV5 = true;
+            return true;
+        }
+        // Version 3: keys are the numbers of the old settlement names.
+        if (!owners.is_null() && VersionOf(file, 3) >= 3) {
+            save.ownerBySettlementId = std::move(owners);
+            save.relationshipBySettlementId = ObjectMember(file, "relationshipBySettlementId");
+            save.offerPurchasesBySettlementId = ObjectMember(file, "offerPurchasesBySettlementId");
+            save.keysAreLegacyEnumValues = true;
+            save.shouldUpgradeToV5 = true;
+            return true;
+        }
+        // The first shape of all: old settlement number -> owner.
+        if (IsBareOwnerMap(file)) {
+            save.ownerBySettlementId = file;
+            save.keysAreLegacyEnumValues = true;
+            save.shouldUpgradeToV5 = true;
+            return true;
+        }
+    }
+    // It parses, but as none of the shapes: keep it for the player before a save replaces it.
+    DataService().KeepUnreadableAside(saveFile, std::string("the settlement file is a JSON ") + json->type_name() +
+                                                    " of no known shape");
+    save = LoadedSettlementSave{};
+    return false;
+}
+
+bool SettlementsData::TryResolveSavedSettlementId(const std::string& savedKey, bool keyIsLegacyEnumValue,
+                                                  std::string& settlementId) {
+    settlementId.clear();
+    if (IsBlank(savedKey)) return false;
+    if (keyIsLegacyEnumValue) {
+        std::string trimmed = Trim(savedKey);
+        int number = 0;
+        auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+        if (error == std::errc() && end == trimmed.data() + trimmed.size() && !trimmed.empty())
+            return SettlementIds::TryGetLegacySettlementId(number, settlementId);
+    }
+    settlementId = SettlementIds::Normalize(savedKey);
+    return !IsBlank(settlementId);
+}
+
+void SettlementsData::ApplySaveState(const LoadedSettlementSave& save) {
+    auto each = [this, &save](const Json& dictionary, auto apply) {
+        if (!dictionary.is_object()) return;
+        for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+            std::string id;
+            if (!TryResolveSavedSettlementId(it.key(), save.keysAreLegacyEnumValues, id)) continue;
+            auto found = _byId.find(id);
+            if (found != _byId.end()) apply(*found->second, it.value());
+        }
+    };
+    each(save.runtimeBySettlementId, [](SettlementState& s, const Json& v) {
+        if (!v.is_object()) return;
+        SettlementRuntimeSave runtime;
+        from_json(v, runtime);
+        // A template the save lacks keeps the state's own.
+        if (!v.contains("cityDefenseTemplate") || v["cityDefenseTemplate"].is_null())
+            runtime.cityDefenseTemplate = s.cityDefenseTemplate;
+        if (!v.contains("mercRecruitTemplate") || v["mercRecruitTemplate"].is_null())
+            runtime.mercRecruitTemplate = s.mercRecruitTemplate;
+        ApplyRuntimeSave(s, runtime);
+    });
+    // Owner and relationship numbers outside their enumerations would make a settlement nobody's
+    // (or everybody's), so the definition's value stands.
+    each(save.ownerBySettlementId, [](SettlementState& s, const Json& v) {
+        int owner;
+        if (!ReadValue(v, owner)) return;
+        if (!Relationships::IsDefinedOwnerType(owner)) {
+            Log::Warning("[SettlementsData] Ignored saved owner {} of '{}': not an owner; kept {}.", owner,
+                         s.settlementId, Relationships::OwnerTypeName(s.ownerType));
+            return;
+        }
+        s.ownerType = static_cast<OwnerType>(owner);
+    });
+    each(save.relationshipBySettlementId, [](SettlementState& s, const Json& v) {
+        int relationship;
+        if (!ReadValue(v, relationship)) return;
+        if (!Relationships::IsDefinedRelationshipType(relationship)) {
+            Log::Warning("[SettlementsData] Ignored saved relationship {} of '{}': not a relationship; kept {}.",
+                         relationship, s.settlementId, Relationships::RelationshipTypeName(s.relationshipType));
+            return;
+        }
+        s.relationshipType = static_cast<RelationshipType>(relationship);
+    });
+    each(save.offerPurchasesBySettlementId, [](SettlementState& s, const Json& v) {
+        s.purchasesByOfferId.clear();
+        if (!v.is_object()) return;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            int count;
+            if (ReadValue(it.value(), count)) s.purchasesByOfferId[it.key()] = count;
+        }
+    });
+    each(save.customNameBySettlementId, [](SettlementState& s, const Json& v) {
+        std::string name;
+        if (ReadValue(v, name)) s.customName = SanitizeCustomName(name);
+    });
+}
+
+void SettlementsData::SyncPlayerOwnedSettlementRelationships() {
+    if (!_built) return;
+    for (auto& state : _runtimeSettlements)
+        if (state->ownerType == OwnerType::Player && state->relationshipType != RelationshipType::Player)
+            state->relationshipType = RelationshipType::Player;
+    SaveState();
+}
+
+void SettlementsData::SaveState() const { SaveStateTo(GetActiveWorldSaveFile()); }
+
+void SettlementsData::SaveStateTo(const std::string& saveFile) const {
+    if (!_built) return;
+    try {
+        SettlementsSaveFileV5 save;
+        save.ownerBySettlementId = Json::object();
+        save.relationshipBySettlementId = Json::object();
+        save.offerPurchasesBySettlementId = Json::object();
+        save.customNameBySettlementId = Json::object();
+        save.runtimeBySettlementId = Json::object();
+        for (const auto& state : _runtimeSettlements) {
+            const std::string& id = state->settlementId;
+            save.ownerBySettlementId[id] = static_cast<int>(state->ownerType);
+            save.relationshipBySettlementId[id] = static_cast<int>(state->relationshipType);
+            Json offers = Json::object();
+            for (const auto& [offer, count] : state->purchasesByOfferId) offers[offer] = count;
+            save.offerPurchasesBySettlementId[id] = std::move(offers);
+            if (!IsBlank(state->customName)) save.customNameBySettlementId[id] = SanitizeCustomName(state->customName);
+            save.runtimeBySettlementId[id] = CreateRuntimeSave(*state);
+        }
+        DataService().SaveData(saveFile, save, false);
+    } catch (const std::exception& e) {
+        Log::Error("[SettlementsData] Failed to save state: {}", e.what());
+    }
+}
+
+bool SettlementsData::TryGet(const std::string& settlementId, SettlementState*& state) const {
+    state = nullptr;
+    std::string id = SettlementIds::Normalize(settlementId);
+    if (IsBlank(id) || !_built) return false;
+    auto it = _byId.find(id);
+    if (it == _byId.end()) return false;
+    state = it->second;
+    return true;
+}
+
+SettlementState* SettlementsData::Get(const std::string& settlementId) const {
+    SettlementState* state = nullptr;
+    if (TryGet(settlementId, state)) return state;
+    Log::Error("Settlement not found: {}. Check if this settlement's SO was created and added to the SettlementsData!",
+               settlementId);
+    return nullptr;
+}
+
+std::string SettlementsData::GetDisplayName(const std::string& settlementId) const {
+    SettlementState* state = Get(settlementId);
+    return state ? state->DisplayName() : "Settlement";
+}
+
+int SettlementsData::CountSettlementsOwnedBy(OwnerType ownerType) const {
+    int count = 0;
+    for (const auto& state : _runtimeSettlements)
+        if (state->ownerType == ownerType) ++count;
+    return count;
+}
+
+int SettlementsData::GetTotalPlayerIncome() const {
+    int total = 0;
+    for (const auto& state : _runtimeSettlements)
+        if (state->ownerType == OwnerType::Player) total += state->baseIncome;
+    return total;
+}
+
+bool SettlementsData::TryGet(SettlementName name, SettlementState*& state) const {
+    return TryGet(SettlementIds::GetLegacySettlementId(name), state);
+}
+
+SettlementState* SettlementsData::Get(SettlementName name) const {
+    return Get(SettlementIds::GetLegacySettlementId(name));
+}
+
+// ---- Changes ----
+
+void SettlementsData::ChangeSettlementOwnership(const std::string& settlementId, OwnerType newOwner,
+                                                ConquestReason reason, OwnerType actor) {
+    SettlementState* state = Get(settlementId);
+    if (!state) return;
+    OwnerType oldOwner = state->ownerType;
+    if (newOwner == OwnerType::Player) {
+        if (state->ownerType == OwnerType::Player && state->relationshipType == RelationshipType::Player) return;
+        state->ownerType = OwnerType::Player;
+        state->relationshipType = RelationshipType::Player;
+    } else {
+        if (newOwner == state->ownerType) return;
+        // The relationship is re-derived from diplomacy by the strategic layer.
+        state->ownerType = newOwner;
+    }
+    SaveState();
+    if (EventBusService::OnSettlementOwnershipChanged.HasHandlers())
+        EventBusService::OnSettlementOwnershipChanged.Raise(state);
+    if (EventBusService::OnSettlementOwnershipChangedDetailed.HasHandlers()) {
+        SettlementOwnershipChange change(state->settlementId, oldOwner, newOwner, reason, actor, state);
+        EventBusService::OnSettlementOwnershipChangedDetailed.Raise(change);
+    }
+}
+
+void SettlementsData::ChangeSettlementOwnership(const std::string& settlementId, OwnerType newOwner) {
+    ChangeSettlementOwnership(settlementId, newOwner, ConquestReason::Unknown, OwnerType::None);
+}
+
+void SettlementsData::ChangeSettlementOwnership(SettlementName name, OwnerType newOwner) {
+    ChangeSettlementOwnership(SettlementIds::GetLegacySettlementId(name), newOwner, ConquestReason::Unknown,
+                              OwnerType::None);
+}
+
+void SettlementsData::SetCustomName(const std::string& settlementId, const std::string& customName) {
+    SettlementState* state = Get(settlementId);
+    if (!state) return;
+    state->customName = SanitizeCustomName(customName);
+    SaveState();
+}
+
+void SettlementsData::DeclareHostilityTowardsFaction(OwnerType faction) {
+    if (faction == OwnerType::Player || faction == OwnerType::None) return;
+    bool changed = false;
+    for (auto& state : _runtimeSettlements) {
+        if (state->ownerType != faction || state->relationshipType == RelationshipType::Enemy) continue;
+        state->relationshipType = RelationshipType::Enemy;
+        changed = true;
+    }
+    if (changed) SaveState();
+}
+
+int SettlementsData::GetOfferPurchases(const std::string& settlementId, const std::string& offerId) const {
+    if (offerId.empty()) return 0;
+    SettlementState* state = Get(settlementId);
+    if (!state) return 0;
+    auto it = state->purchasesByOfferId.find(offerId);
+    return it == state->purchasesByOfferId.end() ? 0 : it->second;
+}
+
+int SettlementsData::GetOfferPurchases(SettlementName name, const std::string& offerId) const {
+    return GetOfferPurchases(SettlementIds::GetLegacySettlementId(name), offerId);
+}
+
+void SettlementsData::IncrementOfferPurchases(const std::string& settlementId, const std::string& offerId,
+                                              int amount) {
+    if (amount <= 0 || offerId.empty()) return;
+    SettlementState* state = Get(settlementId);
+    if (!state) return;
+    state->purchasesByOfferId[offerId] += amount;
+    SaveState();
+}
+
+void SettlementsData::IncrementOfferPurchases(SettlementName name, const std::string& offerId, int amount) {
+    IncrementOfferPurchases(SettlementIds::GetLegacySettlementId(name), offerId, amount);
+}
+
+std::shared_ptr<SettlementsData> SettlementsData::LoadPackaged(const std::string& name) {
+    auto record = std::make_shared<SettlementsData>();
+    if (!Assets::Exists(name)) {
+        Log::Warning("SettlementsData: packaged record \"{}\" is missing; no settlements until a world loads", name);
+        return record;
+    }
+    auto json = Assets::LoadJson(name);
+    if (!json || !json->is_object() || !json->contains("_defaultSettlements") ||
+        !(*json)["_defaultSettlements"].is_array()) {
+        Log::Warning("SettlementsData: packaged record \"{}\" has no \"_defaultSettlements\" list", name);
+        return record;
+    }
+    for (const Json& entry : (*json)["_defaultSettlements"]) {
+        if (!entry.is_string()) continue;
+        record->_defaultSettlements.push_back(SettlementDataSO::Load(entry.get<std::string>()));
+    }
+    return record;
+}
+
+}  // namespace vask::SettlementData

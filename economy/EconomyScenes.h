@@ -1,0 +1,8 @@
+// The economy's objects in the campaign game scene.
+#pragma once
+
+namespace vask {
+
+void BuildEconomyGameSceneObjects();
+
+}  // namespace vask

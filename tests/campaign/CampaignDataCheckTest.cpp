@@ -1,0 +1,177 @@
+// The packaged campaign data passes the data check and keeps its balance promises; the check
+// catches the faults it is there for.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestSupport.h"
+#include "campaign/CampaignDataCheck.h"
+#include "engine/assets/Assets.h"
+#include "campaign/GarrisonUnit.h"
+#include "campaign/RelationShipData.h"
+#include "campaign/WorldDefinitionSO.h"
+
+namespace vask {
+namespace {
+
+using Relationships::OwnerType;
+using SettlementData::SettlementType;
+
+TEST(CampaignDataCheckTest, PackagedDataPasses) {
+    ClearCampaignRecordCaches();
+    DataCheckReport report = CheckCampaignData();
+    EXPECT_EQ(report.ErrorCount(), 0) << report.Describe(DataIssueLevel::Error);
+    EXPECT_EQ(report.Count(DataIssueLevel::Warning), 0) << report.Describe(DataIssueLevel::Warning);
+    if (int pictures = report.Count(DataIssueLevel::Info))
+        std::printf("data check: %d info lines (pictures not drawn yet and the like)\n", pictures);
+}
+
+TEST(CampaignDataCheckTest, PackagedUnitClassesLoadByName) {
+    for (UnitClass c : AllUnitClasses) {
+        const UnitClassSO* so = UnitClassSO::LoadForClass(c);
+        ASSERT_NE(so, nullptr) << UnitClassName(c);
+        EXPECT_FALSE(so->ClassName().empty());
+        GarrisonUnit fresh;
+        fresh.unitClass = so;
+        EXPECT_GT(fresh.UnitStat(so->statHealth), 0);
+        EXPECT_GT(fresh.UnitStat(so->statAttackSpeed), 0.05f);
+        EXPECT_EQ(so->PurchasePriceForUnit(&fresh), so->classDefaultPrice);
+        // Stats are shared records: every class names the same health stat object.
+        EXPECT_EQ(so->statHealth, UnitClassSO::LoadForClass(UnitClass::Warrior)->statHealth);
+        EXPECT_EQ(UnitClassSO::Load(so->assetName + ".json"), so);
+    }
+}
+
+// The default world keeps the player small and the factions strong but spread.
+TEST(CampaignDataCheckTest, DefaultWorldBalance) {
+    const WorldDefinitionSO* world = WorldDefinitionSO::Load("worlds/default");
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->settlementLayout, nullptr);
+    auto start = Assets::LoadJson(world->worldStartConfig);
+    ASSERT_TRUE(start);
+    int startArmy = 0;
+    for (const Json& stack : (*start)["playerGarrisonUnits"]) startArmy += stack["unitCount"].get<int>();
+
+    struct Faction {
+        int settlements = 0, capitals = 0, soldiers = 0, largest = 0;
+    };
+    std::map<OwnerType, Faction> factions;
+    int beliza = -1;
+    for (const auto* def : world->settlementLayout->GetSettlementDefinitions()) {
+        Faction& f = factions[def->ownerType];
+        int soldiers = 0;
+        for (const auto& seed : def->defenseStackSeeds) soldiers += seed.unitCount;
+        ++f.settlements;
+        f.capitals += def->settlementType == SettlementType::Capital;
+        f.soldiers += soldiers;
+        f.largest = std::max(f.largest, soldiers);
+        if (def->SettlementId() == "main.ctr_beliza") beliza = soldiers;
+    }
+    EXPECT_FALSE(factions.contains(OwnerType::Player));  // the player starts with an army only
+    ASSERT_EQ(factions.size(), 5u);
+    for (const auto& [owner, f] : factions) {
+        SCOPED_TRACE(std::string(Relationships::OwnerTypeName(owner)));
+        EXPECT_EQ(f.settlements, 10);
+        EXPECT_EQ(f.capitals, 1);
+        EXPECT_GT(f.soldiers, 8 * startArmy);  // stronger than the player...
+        EXPECT_LT(f.largest, f.soldiers / 3);  // ...but spread over their settlements
+    }
+    EXPECT_GT(beliza, 0);
+    EXPECT_LT(beliza, startArmy / 2);  // the tutorial's first conquest is an easy one
+}
+
+// A small data folder with one of each fault the check is for.
+class BrokenDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _previousRoot = Assets::Root();
+        Assets::SetRoot(_folder.path());
+        ClearCampaignRecordCaches();
+        for (const char* stat : {"Health", "Damage"}) Write(std::string("Stats/") + stat, R"({"statName":"x"})");
+        Write("Units/UnitClass_Warrior", R"({"classDefaultPrice":10,"baseStats":{"Stats/Health":10},
+            "statHealth":"Stats/Health","classLevels":[]})");
+        Write("Units/UnitClass_Knight", R"({"classDefaultPrice":10,"classLevels":[{"levelUpgrades":[]},
+            {"levelUpgrades":[null,{"levelUpgradeValues":[{"upgradeType":3,"upgradeChangeClass":"Units/Nope"}]}]}]})");
+        Write("RelationShipData", R"({"_ownerColors":[{"ownerType":1,"mainColor":"#FF0000"}]})");
+        Write("worlds/broken", R"({"worldId":"..","settlementLayout":"worlds/default/SettlementLayout"})");
+        Write("worlds/default", R"({"worldId":"default","settlementLayout":"worlds/default/SettlementLayout"})");
+        Write("worlds/also_default", R"({"worldId":" Default ","settlementLayout":"worlds/default/SettlementLayout"})");
+        Write("worlds/default/SettlementLayout", R"({"entries":[
+            {"settlementData":"Settlements/ownerless"},
+            {"settlementData":"Settlements/stranger"},
+            {"settlementData":"Settlements/twin_a"},
+            {"settlementData":"Settlements/twin_b"},
+            {"settlementData":"Settlements/missing"}]})");
+        Write("Settlements/ownerless", R"({"settlementId":"test.ownerless","Garrison":5})");
+        Write("Settlements/stranger", R"({"settlementId":"test.stranger","OwnerType":7,"Garrison":5,
+            "defenseStackSeeds":[{"unitCount":3,"stackUnitClass":1,"tier0Choice":0}]})");
+        Write("Settlements/twin_a", R"({"settlementId":"test.twin","OwnerType":1,"Garrison":5})");
+        Write("Settlements/twin_b", R"({"settlementId":" Test.Twin","OwnerType":2,"Garrison":5})");
+        Write("Settlements/unused", R"({"settlementId":"test.unused","OwnerType":2})");
+        Write("Units/corrupt", "{ not json");
+    }
+    void TearDown() override {
+        ClearCampaignRecordCaches();
+        Assets::SetRoot(_previousRoot);
+    }
+    void Write(const std::string& name, const std::string& text) {
+        ASSERT_TRUE(Files::WriteText(Files::Join(_folder.path(), name + ".json"), text));
+    }
+
+    test::TempDataFolder _folder;
+    std::string _previousRoot;
+};
+
+TEST_F(BrokenDataTest, EveryFaultIsReportedWithoutACrash) {
+    DataCheckReport r = CheckCampaignData();
+    SCOPED_TRACE(r.Describe());
+    using L = DataIssueLevel;
+    struct Case {
+        DataIssueLevel level;
+        const char* record;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {L::Error, "Units/corrupt", "is not valid JSON"},
+        {L::Error, "Units/UnitClass_Warrior", "class has no level"},
+        {L::Error, "Units/UnitClass_Warrior", "statDamage is not set"},
+        {L::Error, "Units/UnitClass_Knight", "level 0 has no first branch"},
+        {L::Error, "Units/UnitClass_Knight", "level 1 has no first branch"},
+        {L::Error, "Units/UnitClass_Knight", "changes class to a missing class record"},
+        {L::Error, "Units/UnitClass_Cavalry", "unit class record is missing"},
+        {L::Error, "RelationShipData", "no owner colour for Tundras"},
+        {L::Error, "RelationShipData", "no relationship colour for Neutral"},
+        {L::Error, "worlds/broken", "world id '..' is invalid"},
+        {L::Error, "worlds/default", "duplicate world id 'default'"},
+        {L::Error, "worlds/default/SettlementLayout", "entry 4 has no settlement definition"},
+        {L::Error, "worlds/default/SettlementLayout", "duplicate settlement id test.twin"},
+        {L::Error, "worlds/default/SettlementLayout", "the tutorial settlement main.ctr_beliza is missing"},
+        {L::Error, "Settlements/ownerless", "settlement has no owner"},
+        {L::Error, "Settlements/stranger", "owner 7 is outside the owner enumeration"},
+        {L::Error, "Settlements/stranger", "takes branch 0 at level 0"},
+        {L::Warning, "worlds/default/SettlementLayout", "legacy settlement main.ctr_beliza is missing"},
+        {L::Info, "Settlements/unused", "no world layout places this settlement"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(r.Has(c.level, c.record, c.fragment)) << c.record << ": " << c.fragment;
+}
+
+TEST_F(BrokenDataTest, BrokenClassesAreHandledByTheUnitModel) {
+    const UnitClassSO* knight = UnitClassSO::LoadForClass(UnitClass::Knight);
+    ASSERT_NE(knight, nullptr);
+    EXPECT_EQ(knight->CoinsToNextLevel(-1), -1);  // level 0 has no branch
+    GarrisonUnit u;
+    u.unitClass = knight;
+    (*u.unitUpgrades)[0] = 0;
+    (*u.unitUpgrades)[1] = 0;
+    EXPECT_EQ(u.UnitSprite(), "");
+    EXPECT_EQ(knight->PurchasePriceForUnit(&u), 10);
+    const UnitClassSO* warrior = UnitClassSO::LoadForClass(UnitClass::Warrior);
+    ASSERT_NE(warrior, nullptr);
+    EXPECT_EQ(warrior->GetLevelData(0), nullptr);
+    u.unitClass = warrior;
+    EXPECT_FLOAT_EQ(u.UnitStat(warrior->statHealth), 10);  // slots beyond the class are logged and skipped
+    EXPECT_EQ(UnitClassSO::LoadForClass(UnitClass::Cavalry), nullptr);
+}
+
+}  // namespace
+}  // namespace vask

@@ -1,0 +1,257 @@
+// The campaign manager: the live garrison registry, "garrisons.json" with its legacy ids, the
+// player's garrison id, the menu count and the saves of the app's lifecycle.
+#include <gtest/gtest.h>
+
+#include "RegistryTestSupport.h"
+#include "campaign/BattleResult.h"
+
+namespace vask::test {
+namespace {
+
+constexpr const char* OldBelizaCity = "06f33ce4-0230-473b-bfdc-164c4a0adbaa";
+constexpr const char* OldBelizaMerc = "aa2ac0f4-3800-4b6b-97ea-744917271744";
+
+// One saved stack of `count` Warriors, as a file holds it.
+std::string SavedWarriors(int count) {
+    return R"({"garrisonUnitsSave":[{"unitCount":)" + std::to_string(count) +
+           R"(,"unitClassName":1,"unitUpgrades":[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1],"unitExp":0}]})";
+}
+
+std::vector<std::string> KeysOf(const Json& file) {
+    std::vector<std::string> keys;
+    for (auto it = file.begin(); it != file.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+using GameManagerTest = RegistryTest;
+
+TEST_F(GameManagerTest, RegistersItselfAndEveryPackagedUnitClass) {
+    GameManager* gm = MakeGameManager();
+    EXPECT_EQ(GameManager::Current(), gm);
+    for (UnitClass c : AllUnitClasses) {
+        const UnitClassSO* so = gm->GetUnitClassSO(c);
+        ASSERT_NE(so, nullptr) << UnitClassName(c);
+        EXPECT_EQ(gm->GetUnitClassEnum(so), c);
+    }
+    EXPECT_EQ(gm->GetUnitClassSO(UnitClass::None), nullptr);
+}
+
+TEST_F(GameManagerTest, ASceneMappedClassWinsOverThePackagedOne) {
+    UnitClassSO custom;
+    GameObject* go = GameObject::CreateInactive("GameManager");
+    auto* gm = go->AddComponent<GameManager>();
+    gm->unitClasses[UnitClass::Knight] = &custom;
+    go->SetActive(true);
+    EXPECT_EQ(gm->GetUnitClassSO(UnitClass::Knight), &custom);
+    EXPECT_EQ(gm->GetUnitClassEnum(&custom), UnitClass::Knight);
+}
+
+TEST_F(GameManagerTest, LiveRegistryKeepsTheNewestGarrisonOfAnId) {
+    GameManager* gm = MakeGameManager();
+    Garrison* first = MakeGarrison("main.a.city");
+    Garrison* second = MakeGarrison("main.a.city");
+    Frames(1);
+    LogCapture log;
+    gm->RegisterGarrison(second);  // the same object again: quiet
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    gm->RegisterGarrison(first);   // another object: warned and replaced
+    EXPECT_TRUE(log.Contains("Garrison with ID 'main.a.city' is already registered.", LogLevel::Warning));
+    EXPECT_EQ(gm->GetGarrison("main.a.city"), first);
+    gm->RegisterGarrison(second);
+    Object::Destroy(first->gameObject());  // the older one goes: the newer one stays registered
+    Frames(1);
+    EXPECT_EQ(gm->GetGarrison("main.a.city"), second);
+    EXPECT_EQ(gm->GetGarrison(""), nullptr);
+
+    Garrison* nameless = MakeGarrison("");
+    gm->RegisterGarrison(nameless);
+    EXPECT_TRUE(log.Contains("Registration skipped", LogLevel::Warning));
+}
+
+TEST_F(GameManagerTest, TransientIdsNeverEnterTheSaveTable) {
+    WriteFile("worlds/default/garrisons.json",
+              std::string("{\"TutorialNPC\":") + SavedWarriors(3) + ",\"siege:1\":" + SavedWarriors(4) +
+                  ",\"main.a.city\":" + SavedWarriors(5) + "}");
+    GameManager* gm = MakeGameManager();
+    EXPECT_FALSE(gm->garrisonSaves.Contains("TutorialNPC"));  // dropped when read
+    EXPECT_EQ(gm->GetGarrisonSaveData("siege:1"), nullptr);   // held, never handed out
+    GarrisonSave save;
+    save.garrisonUnitsSave.emplace();
+    for (const char* id : {"TutorialNPC", "siege:x", "campaign:y", ""}) {
+        gm->SetSaveGarrisonData(id, save);
+        EXPECT_FALSE(gm->garrisonSaves.Contains(id)) << id;
+    }
+    ASSERT_NE(gm->GetGarrisonSaveData("main.a.city"), nullptr);
+    EXPECT_EQ(gm->GetGarrisonSaveData("main.a.city")->at(0).unitCount, 5);
+
+    // Dropping a garrison by id also drops its save; dropping the live object keeps it.
+    Garrison* g = MakeGarrison("main.a.city");
+    Frames(1);
+    gm->UnregisterLiveGarrison(g);
+    EXPECT_NE(gm->GetGarrisonSaveData("main.a.city"), nullptr);
+    gm->UnregisterGarrison("main.a.city");
+    EXPECT_EQ(gm->GetGarrisonSaveData("main.a.city"), nullptr);
+}
+
+TEST_F(GameManagerTest, LegacyKeysOfTheDefaultWorldAreRepaired) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> keys;  // empty: the file is left as it was
+        int belizaCity;
+        const char* log;
+    };
+    std::vector<Case> cases = {
+        {"only legacy keys",
+         std::string("{\"") + OldBelizaCity + "\":" + SavedWarriors(3) + ",\"" + OldBelizaMerc + "\":" + SavedWarriors(4) + "}",
+         {"main.ctr_beliza.city", "main.ctr_beliza.merc"}, 3, "Repaired 2 legacy default-world garrison id(s)."},
+        {"both present: the current id wins",
+         std::string("{\"") + OldBelizaCity + "\":" + SavedWarriors(3) + ",\"main.ctr_beliza.city\":" + SavedWarriors(9) +
+             ",\"Player\":" + SavedWarriors(1) + "}",
+         {"main.ctr_beliza.city", "Player"}, 9, "Repaired 1 legacy default-world garrison id(s)."},
+        {"no legacy keys", "{\"main.ctr_beliza.city\":" + SavedWarriors(6) + "}", {}, 6, nullptr},
+        {"empty", "{}", {}, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        WriteFile("worlds/default/garrisons.json", c.file);
+        LogCapture log;
+        GameManager* gm = MakeGameManager();
+        auto file = ReadJson("worlds/default/garrisons.json");
+        ASSERT_TRUE(file && file->is_object());
+        if (c.keys.empty()) EXPECT_EQ(file->dump(), Json::parse(c.file).dump());
+        else EXPECT_EQ(KeysOf(*file), c.keys);
+        if (c.log) {
+            EXPECT_TRUE(log.Contains(c.log, LogLevel::Info));
+        }
+        if (c.belizaCity >= 0) {
+            ASSERT_NE(gm->GetGarrisonSaveData("main.ctr_beliza.city"), nullptr);
+            EXPECT_EQ(gm->GetGarrisonSaveData("main.ctr_beliza.city")->at(0).unitCount, c.belizaCity);
+        } else {
+            EXPECT_TRUE(gm->garrisonSaves.Empty());
+        }
+    }
+}
+
+TEST_F(GameManagerTest, TheRootFileIsCopiedIntoTheDefaultWorldOnlyWhileItsFileIsMissing) {
+    WriteFile("garrisons.json", std::string("{\"Player\":") + SavedWarriors(2) + ",\"" + OldBelizaCity + "\":" +
+                                    SavedWarriors(3) + "}");
+    {
+        LogCapture log;
+        GameManager* gm = MakeGameManager();
+        EXPECT_TRUE(log.Contains("Remapped 1 legacy settlement garrison id(s).", LogLevel::Info));
+        EXPECT_NE(gm->GetGarrisonSaveData("main.ctr_beliza.city"), nullptr);
+    }
+    EXPECT_TRUE(Files::Exists(data.File("garrisons.json")));  // the root file stays
+    auto copied = ReadJson("worlds/default/garrisons.json");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(KeysOf(*copied), (std::vector<std::string>{"Player", "main.ctr_beliza.city"}));
+
+    // Once the world's file exists the root file is not read again.
+    WriteFile("worlds/default/garrisons.json", "{\"Player\":" + SavedWarriors(8) + "}");
+    Engine::Reset();
+    GameManager* gm = MakeGameManager();
+    EXPECT_EQ(gm->GetGarrisonSaveData("Player")->at(0).unitCount, 8);
+    EXPECT_EQ(gm->GetGarrisonSaveData("main.ctr_beliza.city"), nullptr);
+}
+
+TEST_F(GameManagerTest, AnUnreadableGarrisonFileIsKeptAsideBeforeASaveReplacesIt) {
+    for (const char* text : {"{\"Player\": [broken", "[1, 2, 3]"}) {
+        SCOPED_TRACE(text);
+        Engine::Reset();
+        Files::Delete(data.File("worlds/default/garrisons.json.corrupt"));
+        WriteFile("worlds/default/garrisons.json", text);
+        GameManager* gm = MakeGameManager();
+        EXPECT_TRUE(gm->garrisonSaves.Empty());
+        gm->SaveGarrionData();
+        EXPECT_EQ(Files::ReadText(data.File("worlds/default/garrisons.json.corrupt")), std::string(text));
+        EXPECT_EQ(Files::ReadText(data.File("worlds/default/garrisons.json")), std::string("{}"));
+    }
+}
+
+TEST_F(GameManagerTest, LegacyLookupsNormaliseAndCutTheGarrisonKind) {
+    std::string id;
+    EXPECT_TRUE(GameManager::TryGetLegacyDefaultWorldCityGarrisonId("  MAIN.CTR_BELIZA ", id));
+    EXPECT_EQ(id, OldBelizaCity);
+    EXPECT_FALSE(GameManager::TryGetLegacyDefaultWorldCityGarrisonId("main.tun_skoliholm", id));  // only its merc is known
+    EXPECT_EQ(id, "");
+    EXPECT_TRUE(GameManager::TryGetDefaultSettlementIdFromLegacyGarrisonId(OldBelizaMerc, id));
+    EXPECT_EQ(id, "main.ctr_beliza");
+    EXPECT_FALSE(GameManager::TryGetDefaultSettlementIdFromLegacyGarrisonId("  ", id));
+    EXPECT_FALSE(GameManager::TryGetDefaultSettlementIdFromLegacyGarrisonId("main.ctr_beliza.city", id));
+    EXPECT_EQ(GameManager::LegacyDefaultWorldGarrisonIds().size(), 4u);
+}
+
+TEST_F(GameManagerTest, PlayerGarrisonIdComesFromTheTokenOrFallsBack) {
+    GameManager* gm = MakeGameManager();
+    EXPECT_EQ(gm->PlayerGarrisonId(), "Player");
+    GameObject* token = GameObject::Create("Party");
+    auto* marker = token->AddComponent<PersistentId>();
+    GameManager::RegisterAsPlayerController(marker);
+    EXPECT_EQ(gm->PlayerGarrisonId(), "Player");  // a token without a garrison
+    GameObject* army = GameObject::CreateInactive("Army", &token->transform());
+    army->AddComponent<Garrison>()->garrisonId = "party.army";
+    EXPECT_EQ(gm->PlayerGarrisonId(), "party.army");  // found on an inactive child
+}
+
+TEST_F(GameManagerTest, MenuCountTakesOnlySingleStepsAndNeverGoesNegative) {
+    GameManager* gm = MakeGameManager();
+    LogCapture log;
+    gm->ChangeMenuOverlaysCount(2);
+    EXPECT_EQ(gm->openMenuCount, 0);
+    EXPECT_TRUE(log.Contains("delta of 2", LogLevel::Warning));
+    gm->ChangeMenuOverlaysCount(-1);
+    gm->ChangeMenuOverlaysCount(-1);
+    EXPECT_EQ(gm->openMenuCount, 0);
+    gm->ChangeMenuOverlaysCount(1);
+    gm->ChangeMenuOverlaysCount(1);
+    gm->ChangeMenuOverlaysCount(-1);
+    EXPECT_EQ(gm->openMenuCount, 1);
+}
+
+TEST_F(GameManagerTest, LifecycleSavesWaitUntilTheSavedStateIsLoaded) {
+    WriteFile("worlds/default/garrisons.json", "{\"Player\":" + SavedWarriors(8) + "}");
+    std::string before = *Files::ReadText(data.File("worlds/default/garrisons.json"));
+    int diplomacySaves = 0;
+    CampaignLinks::Current().saveDiplomacy = [&] { ++diplomacySaves; };
+
+    GameManager* gm = MakeGameManager();
+    gm->SetSaveGarrisonData("Player", GarrisonSave{std::vector<GarrisonUnitSave>{}});
+    Engine::SendApplicationPause(true);
+    Engine::SendApplicationFocus(false);
+    Engine::SendApplicationQuit();  // before Start: nothing is written
+    EXPECT_EQ(*Files::ReadText(data.File("worlds/default/garrisons.json")), before);
+    EXPECT_EQ(diplomacySaves, 0);
+
+    Frames(1);
+    ASSERT_TRUE(gm->_resourceDataInitialized);
+    for (auto send : {+[] { Engine::SendApplicationPause(true); }, +[] { Engine::SendApplicationFocus(false); },
+                      +[] { Engine::SendApplicationQuit(); }}) {
+        Files::Delete(data.File("worlds/default/garrisons.json"));
+        send();
+        EXPECT_TRUE(Files::Exists(data.File("worlds/default/garrisons.json")));
+    }
+    EXPECT_EQ(diplomacySaves, 3);
+    Engine::SendApplicationPause(false);  // resuming saves nothing
+    EXPECT_EQ(diplomacySaves, 3);
+}
+
+TEST_F(GameManagerTest, StartSubscribesTheBattleFlowBeforeDiplomacy) {
+    std::vector<std::string> order;
+    CampaignLinks::Current().initializeDiplomacy = [&] {
+        EventBusService::BattleEnd.Add(this, [&](const BattleResult&) { order.push_back("diplomacy"); });
+    };
+    CampaignLinks::Current().onBattleEnd = [&](const BattleResult&) { order.push_back("battle flow"); };
+    GameManager* gm = MakeGameManager();
+    Frames(1);
+    EventBusService::BattleEnd.Raise(BattleResult{});
+    EXPECT_EQ(order, (std::vector<std::string>{"battle flow", "diplomacy"}));
+    Object::Destroy(gm->gameObject());
+    Frames(1);
+    EXPECT_EQ(EventBusService::BattleEnd.HandlerCount(), 1);  // its own subscription went with it
+    EXPECT_EQ(GameManager::Current(), nullptr);
+}
+
+}  // namespace
+}  // namespace vask::test
