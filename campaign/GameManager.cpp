@@ -23,6 +23,7 @@ GameManager* GameManager::Current() { return SingletonService::TryGet<GameManage
 void GameManager::Awake() {
     SingletonService::TryRegister<GameManager>(this);
     ICampaignManagerLink::SetCurrent(this);
+    IPopupOverlayHost::SetCurrent(this);
     _inspectorCurrencyDefaults = _balances;
     ApplyProfileStartConfigSettings();
     EnsureUnitClassesFromResources();
@@ -54,6 +55,7 @@ void GameManager::OnDestroy() {
         _subscribed = false;
     }
     ICampaignManagerLink::ClearCurrent(this);
+    IPopupOverlayHost::ClearCurrent(this);
     // Leaves no dangling entry behind in a registry that outlives this scene (tests rebuild scenes).
     if (SingletonService::Current() && SingletonService::Current()->Get<GameManager>() == this)
         SingletonService::Current()->SetManager<GameManager>(nullptr);

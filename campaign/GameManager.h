@@ -1,24 +1,28 @@
 // The campaign manager: one component of the game scene that holds the running campaign's state:
-// the unit-class registry, the live garrisons by id and the table of their saved forms
-// ("garrisons.json"), the player's garrison id, the count of open menus, and the saves made when
-// the app is paused, loses focus or quits. Registered in the service registry when created.
+// the currency balances with their two cache files and the start seeding, the unit-class registry,
+// the live garrisons by id and the table of their saved forms ("garrisons.json"), the player's
+// garrison id, the count of open menus, and the saves made when the app is paused, loses focus or
+// quits. Registered in the service registry when created.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "campaign/CampaignManagerLink.h"
+#include "campaign/CurrencyIds.h"
 #include "campaign/GarrisonSaveTable.h"
 #include "campaign/GarrisonUnit.h"
 #include "campaign/UnitClass.h"
 #include "core/IService.h"
 #include "core/JsonDataService.h"
+#include "core/ui/PopupOverlayHost.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
@@ -26,6 +30,9 @@ namespace vask {
 
 class Garrison;
 struct BattleResult;
+struct ProfileStartConfigSO;
+struct WorldStartConfigSO;
+struct WorldDefinitionRuntime;
 
 namespace SettlementData {
 struct SettlementState;
@@ -60,8 +67,27 @@ public:
     virtual void TryRefreshForSettlement(const std::string& settlementId) = 0;
 };
 
-class GameManager : public Component, public IService, public ICampaignManagerLink {
+// A HUD counter of one currency as the campaign manager feeds it (the HUD's resource counter).
+class IResourceCounter {
 public:
+    virtual ~IResourceCounter() = default;
+    virtual const std::string& ResId() const = 0;
+    virtual void ApplyBalanceChange(int64_t oldBalance, int64_t newBalance) = 0;
+};
+
+class GameManager : public Component, public IService, public ICampaignManagerLink, public IPopupOverlayHost {
+public:
+    // The currency cache files. The profile file lands at the data folder's root; the world file
+    // lies in the active world's folder.
+    static constexpr const char* LegacyCurrencyCacheFile = "/currency_cache.json";
+    static constexpr const char* ProfileCurrencyCacheFile = "/currency_global_cache.json";
+    static constexpr const char* WorldCurrencyCacheFileName = "currency_cache.json";
+    static constexpr const char* EnergyRegenTimerId = "energy_regen";
+    static constexpr const char* InGameDayRemainingMsKey = "__IN_GAME_DAY_REMAINING_MS__";
+    static constexpr const char* WorldLocalSeededKey = "__WORLD_LOCAL_SEEDED__";
+    static constexpr const char* PrefsEnergyProfileSeededKey = "Vask_EnergyProfileSeeded";
+    static constexpr const char* ProfileSeededFile = "/profile_seeded.json";
+
     static constexpr const char* LegacyGarrisonSaveFile = "/garrisons.json";
     static constexpr const char* GarrisonSaveFileName = "garrisons.json";
     static constexpr const char* TutorialNpcGarrisonId = "TutorialNPC";
@@ -74,6 +100,8 @@ public:
     // --- Scene references and state other components read ---
     bool isTutorial = false;  // set by the tutorial while it is pending or runs
     int openMenuCount = 0;
+    Ref<Image> screenLock;        // dims the screen behind main popups
+    Ref<GameObject> mainCanvas;
     ISettlementPanel* settlementPanel = nullptr;
     Ref<Component> playerController;  // the party token, set when it registers
 
@@ -85,9 +113,53 @@ public:
     std::map<std::string, Ref<Garrison>, std::less<>> garrisonsById;
     GarrisonSaveTable garrisonSaves;
 
+    // One currency cache file: balances of one scope in table order, and (in a world file) the
+    // day clock and the world's seeded flag as texts. Lines keep their file order.
+    struct CurrencyCacheSave {
+        std::vector<std::pair<std::string, int64_t>> balances;
+        std::vector<std::pair<std::string, std::string>> metadata;
+
+        const std::string* FindMetadata(std::string_view key) const;
+        void SetMetadata(const std::string& key, const std::string& value);
+    };
+    // "/profile_seeded.json".
+    struct ProfileSeededSave {
+        bool seeded = false;
+    };
+
     // --- Currency balances by id (the scene's values are the designer's defaults) ---
     std::map<std::string, int64_t, std::less<>> _balances;
     std::map<std::string, int64_t, std::less<>> _inspectorCurrencyDefaults;
+    // The HUD counters; a counter takes itself out before it goes.
+    std::vector<IResourceCounter*> resCounters;
+    // Ids the player holds a balance for since the last full restore: read from either cache file,
+    // or given their designer default because no file held them. The world set is the part that
+    // belongs to the active world's file and is forgotten when another world loads.
+    std::set<std::string, std::less<>> _currencyKeysLoadedFromCacheFile;
+    std::set<std::string, std::less<>> _worldCurrencyKeysLoadedFromCacheFile;
+    bool _worldLocalSeededFromCache = false;  // the active world got its start values; kept in its file
+    bool applyInspectorDefaultWhenCurrencyMissingFromCache = true;
+    bool applyInspectorDefaultWhenCachedNotPositive = true;
+    // Start values when no start configuration is found (scene).
+    int64_t _bootstrapCoinWhenFresh = 0;
+    int64_t _bootstrapFoodWhenFresh = 0;
+    int64_t _bootstrapGemWhenFresh = 0;
+    const WorldStartConfigSO* _activeWorldStartConfig = nullptr;
+    std::set<std::string, std::less<>> _loggedMissingWorldStartConfigWorldIds;
+
+    // --- Day clock (its count-down and roll-over are the daily economy's) ---
+    float inGameDayLengthSeconds = 160.0f;  // seconds of party movement per day; at least 1
+    float _inGameDayRemainingMovementSeconds = 160.0f;
+    bool _restoredDayRemaining = false;  // the last read world file gave the remaining day
+
+    // --- Energy ---
+    float energyRecoveryIntervalMinutes = 30.0f;
+    int maxEnergyForPassiveRegen = 7;  // replaced by the profile start configuration's cap
+    const ProfileStartConfigSO* profileStartConfig = nullptr;  // scene; may be empty
+    const ProfileStartConfigSO* _cachedProfileStartConfig = nullptr;
+    bool _loggedMissingProfileStartConfig = false;
+    // While true, writes of ENERGY leave the refill timer alone (restores, seeding, world loads).
+    bool _suppressEnergyTimerSync = false;
 
     // --- Persistence ---
     JsonDataService dataService;
@@ -149,22 +221,89 @@ public:
     static void ReloadLegacyDefaultWorldGarrisonIds();
 
     // --- Menus and the settlement panel ---
-    void ChangeMenuOverlaysCount(int delta);
+    void ChangeMenuOverlaysCount(int delta) override;
+    int OpenMenuCount() const override { return openMenuCount; }
+    Image* ScreenLock() const override { return screenLock.get(); }
+    GameObject* MainCanvas() const override { return mainCanvas.get(); }
     void PopupSettlementPanel(SettlementData::SettlementState* state, Component* settlement);
     void PopdownSettlementPanel();
     void RefreshOpenSettlementPanelForSettlement(const std::string& settlementId);
 
-    // --- Currencies (what stacks and rewards need) ---
+    // --- Balances ---
+    // The stored balance; `fallback` for an empty id or an id without a balance (callers pass -1
+    // to tell a missing balance from a real one).
     int64_t GetResourceBalance(const std::string& currencyId, int64_t fallback) const override;
-    void SetResourceBalance(const std::string& currencyId, int64_t value, bool skipSave) override;
+    // Writes one balance (COIN and FOOD never below 0), updates its HUD counter and raises
+    // OnBalanceChanged, also for an unchanged value. With `dirty` false both cache files are written
+    // at once; with `dirty` true the caller saves later.
+    void SetResourceBalance(const std::string& currencyId, int64_t value, bool dirty) override;
+    static bool IsNonNegativeCurrency(std::string_view currencyId);
+    void ApplyBalanceToCounter(const std::string& currencyId, int64_t oldBalance, int64_t newBalance);
+    // Drops every balance of one scope; with `notify` each is reported as old -> 0. Nothing is saved.
+    void RemoveBalancesByScope(CurrencyScope scope, bool notify);
 
-    // --- Start and save steps owned by the currency, energy and map-position code ---
-    void ApplyProfileStartConfigSettings();
-    void CacheRestore(bool clearFirst);
+    // --- Cache files ---
+    // Writes both cache files; true when both were written. The flag has no effect.
+    bool ResourceSave(bool saveToWeb);
+    CurrencyCacheSave BuildCurrencyCacheSave(CurrencyScope scope) const;
+    bool SaveCurrencyCache(const std::string& filePath, const CurrencyCacheSave& save);
+    // Nothing for a missing file; an unreadable one is kept aside by the store.
+    std::optional<CurrencyCacheSave> ReadCurrencyCache(const std::string& filePath);
+    static std::string GetActiveWorldCurrencyCacheFile();
+    static std::string GetDefaultWorldCurrencyCacheFile() { return "worlds/default/currency_cache.json"; }
+
+    // --- Restore ---
+    // The start-up restore of both files; true when at least one balance was read.
+    bool CacheRestore(bool clearFirst);
+    void ResetCacheRestoreState();
+    // Applies the lines of one scope (the events of each write are raised, nothing is saved); a
+    // world file also gives the day clock and the seeded flag. Returns the lines applied.
+    int ApplyCurrencyCacheSave(const CurrencyCacheSave* save, CurrencyScope expectedScope);
+    void RecordLoadedCurrency(const std::string& currencyId, int64_t value, CurrencyScope scope);
+    void ApplyCurrencyCacheMetadata(const std::vector<std::pair<std::string, std::string>>& metadata);
+    // Forgets what the world file restored (before another world's file is read).
+    void ResetWorldLocalRestoreState();
+    // Splits the root file from before worlds existed into the profile file and the default
+    // world's file, each only while it is missing. The root file stays.
+    void TryMigrateLegacyCurrencyCacheIfNeeded();
+    static CurrencyCacheSave BuildCurrencyCacheSaveFromSource(const CurrencyCacheSave* source, CurrencyScope scope);
+    // The currency half of loading another world: drops the old world's balances, reads the new
+    // world's file, applies the defaults, seeds the world and writes both files.
+    void LoadActiveWorldCurrencies();
+
+    // --- Defaults and seeding ---
     void ApplyInspectorBalancesAfterCacheRestore();
-    void ApplyPassiveEnergyRegenFromElapsedRealTime();
     void SeedEnergyToMaxOnFirstRun();
-    bool ResourceSave(bool skipProfile);
+    void SeedWorldLocalResources();
+    void ApplyBootstrapProfileResourcesWhenNonPositive();
+    void ApplyBootstrapProfileResourcesWhenMissingFromBalances();
+    void ApplyWorldStartResourcesWhenNonPositive(const WorldStartConfigSO* config);
+    void ApplyWorldStartResourcesWhenMissingFromBalances(const WorldStartConfigSO* config);
+    void ApplyWorldStartResourceWhenNonPositive(const std::string& currencyId, int64_t amount);
+    void ApplyWorldStartResourceWhenMissing(const std::string& currencyId, int64_t amount);
+    void SyncEnergyTimerAfterSeeding();
+    bool IsProfileSeeded();
+    void MarkProfileSeeded();
+    bool IsScopeSeeded(CurrencyScope scope);
+
+    // --- Start configurations ---
+    const ProfileStartConfigSO* ResolveProfileStartConfig();
+    void ApplyProfileStartConfigSettings();
+    int64_t GetProfileStartingGem();
+    int GetProfileStartingEnergy();
+    const WorldStartConfigSO* ResolveActiveWorldStartConfig();
+    // Makes a loaded world's configuration the active one; without a world the previous one stays.
+    void SetActiveWorldStartConfig(const WorldDefinitionRuntime* world);
+    void ValidateWorldStartConfig(const std::string& worldId, const WorldStartConfigSO* config);
+    void LogMissingWorldStartConfigOnce(const std::string& worldId, const std::string& reason);
+    // The active world's start army; false when there is no configuration with a valid seed.
+    bool TryCreatePlayerStartGarrisonSave(GarrisonSave& save);
+    float InGameDayLengthSeconds() const { return inGameDayLengthSeconds < 1.0f ? 1.0f : inGameDayLengthSeconds; }
+
+    // --- Start and save steps owned by the energy and map-position code ---
+    void ApplyPassiveEnergyRegenFromElapsedRealTime();
+    // Re-anchors the "energy_regen" timer on its present end.
+    void SyncEnergyRegenTimer();
     void SavePlayerMapPosition();
     void CaptureDefaultPlayerMapPosition();
     void ApplySavedPlayerMapPosition();
@@ -178,6 +317,7 @@ private:
     void HandlePlayerChooseToRetreatFromBattle();
     void HandleBattleEnd(const BattleResult& result);
     std::optional<GarrisonSaveTable> ReadGarrisonTable(const std::string& path);
+    bool _profileStartConfigLookedUp = false;
 
     bool _garrisonDataLoaded = false;
     bool _subscribed = false;
@@ -186,5 +326,10 @@ private:
 // The campaign manager's object in the game scene, made with the values the scene sets. The game
 // scene's builder calls it before the other managers of that scene.
 GameManager* BuildGameManagerObject();
+
+void to_json(Json& j, const GameManager::CurrencyCacheSave& v);
+// Lines whose value is not a whole 64-bit number are left out with a warning.
+void from_json(const Json& j, GameManager::CurrencyCacheSave& v);
+VASK_RECORD(GameManager::ProfileSeededSave, seeded)
 
 }  // namespace vask

@@ -77,11 +77,19 @@ protected:
     static bool ReportSaveFailure(const std::string& message);
 
 private:
-    // Records and containers are JSON objects or arrays; a bare number or string is not a save.
+    // A save has the JSON kind its record writes: a record or a string-keyed map is an object, a
+    // list an array, a number or string a primitive. An array where an object belongs would read as
+    // an empty record and be overwritten by the next save, so it counts as unreadable.
     template <class T>
     static bool FitsShape(const Json& json) {
-        if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) return json.is_primitive();
-        else return json.is_object() || json.is_array();
+        if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+            return json.is_primitive();
+        } else {
+            const Json written = T{};
+            if (written.is_object()) return json.is_object();
+            if (written.is_array()) return json.is_array();
+            return json.is_object() || json.is_array();
+        }
     }
 };
 

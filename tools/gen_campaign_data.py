@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the campaign's authored records under data/: unit stats and classes, the owner colour
 palette, the settlement registry's record, the settlement definitions of the worlds "default" and "europe", their layouts, world
-definitions and start configurations.
+definitions and start configurations, the currency records and the profile's start configuration.
 
 The output is deterministic; run it after changing a value here and commit the result:
 
@@ -346,6 +346,28 @@ def start_config(coin, food, xp, army):
             for cls, n in army],
     }
 
+# The currencies' display records: icon (a sprite under Sprites/Icons, also its name inside rich
+# text) and tint.
+CURRENCIES = [
+    # id, icon, colour
+    ("COIN", "IconCoin", "#F2C230"),
+    ("FOOD", "IconFood", "#E08A3C"),
+    ("XP", "IconXp", "#9C6ADE"),
+    ("GEM", "IconGem", "#3CC8E6"),
+    ("ENERGY", "IconEnergy", "#7CDB4A"),
+]
+
+def currency(currency_id, icon, color):
+    return {
+        "currencyId": currency_id,
+        "currencyTextSpriteName": icon,
+        "currencySprite": "Sprites/Icons/" + icon,
+        "currencyColor": color,
+    }
+
+# A new profile's gems and energy; the energy cap is also the refill's.
+PROFILE_START = {"startingGem": 30, "startingEnergy": 7, "maxEnergy": 7}
+
 def world_definition(world_id, display, description, sort, layout, spawn, start, unlocked, gem_cost, ad_unlock):
     return {
         "worldId": world_id,
@@ -383,6 +405,9 @@ def main():
     for name in CLASSES:
         write(root, f"Units/UnitClass_{name}", unit_class(name))
     write(root, "RelationShipData", palette())
+    for currency_id, icon, color in CURRENCIES:
+        write(root, "Currencies/Currency_" + currency_id, currency(currency_id, icon, color))
+    write(root, "ProfileStartConfig", PROFILE_START)
 
     rng = random.Random(20240611)
     default_defs, default_entries = default_world(rng)

@@ -59,12 +59,15 @@ TEST_F(HeadlessRunTest, ARunningTimerSurvivesRestarts) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     WallClock::UseSystemClock();
     // This process plays the first run: it starts a one-hour timer and a short one that will expire.
+    // A shop offer's purchase delay: the energy refill owns "energy_regen" and drops it while energy
+    // is full, so that id would not show the store itself.
+    const char* id = "shop_offer_delay:test";
     int64_t end = 0;
     {
         auto* timers = GameObject::Create("Timers")->AddComponent<TimerManager>();
-        timers->StartTimer("energy_regen", std::chrono::hours(1));
+        timers->StartTimer(id, std::chrono::hours(1));
         timers->StartTimer("worlds/default:short", std::chrono::milliseconds(1));
-        end = timers->GetTimer("energy_regen")->endsAtUtcTicks;
+        end = timers->GetTimer(id)->endsAtUtcTicks;
     }
     usleep(5000);
     ASSERT_EQ(RunGame(120), 0) << RunLog();
@@ -72,15 +75,15 @@ TEST_F(HeadlessRunTest, ARunningTimerSurvivesRestarts) {
 
     Json file = ReadJson("timers.json");
     ASSERT_TRUE(file.is_object()) << RunLog();
-    ASSERT_TRUE(file.contains("energy_regen")) << file.dump();
-    EXPECT_EQ(file["energy_regen"]["endsAtUtcTicks"].get<int64_t>(), end);
+    ASSERT_TRUE(file.contains(id)) << file.dump();
+    EXPECT_EQ(file[id]["endsAtUtcTicks"].get<int64_t>(), end);
     EXPECT_FALSE(file.contains("worlds/default:short"));
     EXPECT_NE(RunLog().find("Timer data loaded successfully!"), std::string::npos);
 
     Engine::Reset();
     auto* reloaded = GameObject::Create("Timers")->AddComponent<TimerManager>();
-    EXPECT_TRUE(reloaded->IsRunning("energy_regen"));
-    EXPECT_GT(reloaded->RemainingTime("energy_regen"), std::chrono::minutes(59));
+    EXPECT_TRUE(reloaded->IsRunning(id));
+    EXPECT_GT(reloaded->RemainingTime(id), std::chrono::minutes(59));
 }
 
 }  // namespace

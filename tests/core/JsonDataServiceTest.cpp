@@ -144,6 +144,7 @@ TEST_F(JsonDataServiceTest, UnreadableFilesAreKeptAsideBeforeTheNextSave) {
         {"malformed", "{"},
         {"a bare number", "42"},
         {"wrong member types for a map", R"({"a":"not a number"})"},
+        {"an array where the map's object belongs", R"([["a",1]])"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Files::WriteText(Data("counts.json"), c.text));

@@ -146,15 +146,20 @@ TEST_F(TimerManagerTest, TimersSurviveARestartAndExpireWhileClosed) {
 }
 
 TEST_F(TimerManagerTest, AnUnreadableFileIsKeptAsideAndNotReportedAsLoaded) {
-    ASSERT_TRUE(Files::WriteText(data.File("timers.json"), "{\"energy_regen\":{\"endsAtUtcTicks\":"));
-    LogCapture log;
-    Restart();
-    EXPECT_FALSE(log.Contains("Timer data loaded successfully!"));
-    EXPECT_TRUE(log.Contains("Timer data couldn't be loaded!", LogLevel::Error));
-    EXPECT_TRUE(timers->timers.empty());
-    timers->StartTimer("energy_regen", 1min);
-    EXPECT_EQ(Files::ReadText(data.File("timers.json.corrupt")).value_or(""),
-              "{\"energy_regen\":{\"endsAtUtcTicks\":");
+    const char* cases[] = {
+        "{\"energy_regen\":{\"endsAtUtcTicks\":",  // torn
+        "[{\"endsAtUtcTicks\":5}]",                 // an array where the table belongs
+    };
+    for (const char* text : cases) {
+        ASSERT_TRUE(Files::WriteText(data.File("timers.json"), text));
+        LogCapture log;
+        Restart();
+        EXPECT_FALSE(log.Contains("Timer data loaded successfully!")) << text;
+        EXPECT_TRUE(log.Contains("Timer data couldn't be loaded!", LogLevel::Error)) << text;
+        EXPECT_TRUE(timers->timers.empty()) << text;
+        timers->StartTimer("energy_regen", 1min);
+        EXPECT_EQ(Files::ReadText(data.File("timers.json.corrupt")).value_or(""), text);
+    }
 }
 
 TEST_F(TimerManagerTest, SkippedSavesKeepTimersInMemory) {
