@@ -2,6 +2,8 @@
 // (which must stay 0; only adding or removing handlers may allocate).
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,17 +11,6 @@
 #include <vector>
 
 #include "core/EventBusService.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace vask;
@@ -35,13 +26,13 @@ void BM_RaiseBalanceChanged(benchmark::State& state) {
     for (Counter& c : handlers) EventBusService::OnBalanceChanged.Add(&c, &Counter::OnBalance);
     const std::string coin = "COIN";
     int64_t value = 0;
-    long before = g_allocations.load();
+    long before = bench::Allocations();
     for (auto _ : state) {
         if (EventBusService::OnBalanceChanged.HasHandlers()) EventBusService::OnBalanceChanged.Raise(coin, value, value + 1);
         ++value;
     }
     state.counters["allocs_per_raise"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
     benchmark::DoNotOptimize(handlers.front().total);
     EventBusService::ClearAllHandlers();
 }

@@ -4,6 +4,8 @@
 // delivery to components) shows as the ratio of the two. Heap allocations per wrapped step are
 // counted too (steady state should allocate nothing).
 #include <benchmark/benchmark.h>
+
+#include "AllocationCounter.h"
 #include <box2d/box2d.h>
 
 #include <atomic>
@@ -16,20 +18,6 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/scene/Engine.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts every C++ heap allocation (Box2D's own pools use malloc and are not counted).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -127,9 +115,9 @@ void BM_ArmiesStep600(benchmark::State& state) {
     long allocs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        long before = allocations.load(std::memory_order_relaxed);
+        long before = bench::Allocations();
         wrapped.March();
-        allocs += allocations.load(std::memory_order_relaxed) - before;
+        allocs += bench::Allocations() - before;
         auto t1 = std::chrono::steady_clock::now();
         raw.March();
         auto t2 = std::chrono::steady_clock::now();

@@ -2,6 +2,8 @@
 // the heap allocations per pass, which must stay 0.
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,17 +12,6 @@
 #include "core/UpdateManagerSCRIPT.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace vask;
@@ -38,13 +29,13 @@ void BM_FixedPass(benchmark::State& state) {
     std::vector<Soldier> soldiers(static_cast<size_t>(state.range(0)));
     for (Soldier& s : soldiers) UpdateManagerSCRIPT::RegisterFixedUpdatableObserver(&s);
     loop->FixedUpdate();  // the soldiers join
-    long before = g_allocations.load();
+    long before = bench::Allocations();
     for (auto _ : state) {
         loop->FixedUpdate();
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_pass"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     Engine::Reset();
 }
@@ -59,7 +50,7 @@ void BM_FixedPassWithChurn(benchmark::State& state) {
     for (Soldier& s : soldiers) UpdateManagerSCRIPT::RegisterFixedUpdatableObserver(&s);
     loop->FixedUpdate();
     size_t next = 0;
-    long before = g_allocations.load();
+    long before = bench::Allocations();
     for (auto _ : state) {
         Soldier* s = &soldiers[next++ % soldiers.size()];
         UpdateManagerSCRIPT::UnregisterFixedUpdatableObserver(s);
@@ -67,7 +58,7 @@ void BM_FixedPassWithChurn(benchmark::State& state) {
         loop->FixedUpdate();
     }
     state.counters["allocs_per_pass"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(bench::Allocations() - before) / static_cast<double>(state.iterations()));
     Engine::Reset();
 }
 BENCHMARK(BM_FixedPassWithChurn);
