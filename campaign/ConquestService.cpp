@@ -1,6 +1,8 @@
 // The conquest entry point: its refusals, the player-settlement guards, and what follows a change.
 #include "campaign/ConquestService.h"
 
+#include "engine/platform/Strings.h"
+
 #include <cctype>
 
 #include "campaign/GameManager.h"
@@ -11,14 +13,6 @@ namespace vask {
 
 using Relationships::OwnerType;
 using Relationships::OwnerTypeName;
-
-namespace {
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-}  // namespace
 
 bool ConquestService::ChangeSettlementOwner(const std::string& settlementId, OwnerType newOwner, ConquestReason reason,
                                             OwnerType actor) {

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "campaign/GameManager.h"
+
+#include "engine/platform/Strings.h"
 #include "core/EventBusService.h"
 #include "core/WorldSaveContext.h"
 #include "engine/math/Math.h"
@@ -15,16 +17,10 @@
 namespace vask {
 
 namespace {
-std::string_view TrimSpaces(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
 // A whole number as the invariant integer style reads it: blanks around it and one leading sign
 // allowed, nothing else.
 bool TryParseInt64(std::string_view text, int64_t& value) {
-    text = TrimSpaces(text);
+    text = TrimView(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -43,7 +39,7 @@ bool TryParseInt64(std::string_view text, int64_t& value) {
 
 // "true" or "false" in any letter case, blanks around it allowed.
 bool TryParseBool(std::string_view text, bool& value) {
-    text = TrimSpaces(text);
+    text = TrimView(text);
     auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)

@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "campaign/GameManager.h"
+
+#include "engine/platform/Strings.h"
 #include "campaign/SettlementIds.h"
 #include "core/WorldSaveContext.h"
 #include "engine/assets/Assets.h"
@@ -12,12 +14,6 @@
 namespace vask {
 
 namespace {
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 // The legacy table in data order, with a lookup by old id.
 struct LegacyIdTable {
     std::vector<std::pair<std::string, std::string>> entries;

@@ -1,6 +1,8 @@
 // The garrison's change pipeline (merge, sort, announce), its loading, seeding, refill and losses.
 #include "campaign/Garrison.h"
 
+#include "engine/platform/Strings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -25,13 +27,6 @@ public:
 private:
     bool& _flag;
 };
-
-std::string TrimText(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 // target x fraction in single precision, rounded half to even, at least 1.
 int RefillStep(int target, float fraction) {
@@ -349,7 +344,7 @@ int Garrison::RemoveUnitsFromArmy(int count) {
 // ---- Ids and scene defaults ----
 
 void Garrison::SetRuntimeId(const std::string& id) {
-    std::string trimmed = TrimText(id);
+    std::string trimmed = Trim(id);
     if (trimmed.empty()) return;
     if (auto* persistent = GetComponent<PersistentId>()) persistent->SetRuntimeCustomId(trimmed);
     garrisonId = trimmed;

@@ -1,20 +1,14 @@
 // Settlement definitions: ids, names, and the deterministic economy variety.
 #include "campaign/SettlementDataSO.h"
 
+#include "engine/platform/Strings.h"
+
 #include "campaign/AssetCache.h"
 #include "engine/math/Math.h"
 
 namespace vask::SettlementData {
 
 namespace {
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
 int AtLeastOne(float value) { return std::max(1, Mathf::RoundToInt(value)); }
 }  // namespace
 

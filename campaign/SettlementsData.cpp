@@ -2,6 +2,8 @@
 // has had (rewritten as version 5), the legacy root file, owner changes, names and offer counters.
 #include "campaign/SettlementsData.h"
 
+#include "engine/platform/Strings.h"
+
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
@@ -23,19 +25,6 @@ namespace {
 JsonDataService& DataService() {
     static JsonDataService service;
     return service;
-}
-
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
 }
 
 // Keeps at most `units` UTF-16 code units of UTF-8 text, never splitting a character.

@@ -1,6 +1,8 @@
 // World definitions: reading them, the run-time copy and its derived paths.
 #include "campaign/WorldDefinitionSO.h"
 
+#include "engine/platform/Strings.h"
+
 #include "campaign/AssetCache.h"
 #include "campaign/LocalizedStringJson.h"
 #include "campaign/SettlementIds.h"
@@ -8,14 +10,6 @@
 namespace vask {
 
 namespace {
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
 bool EndsWithPngIgnoringCase(const std::string& s) {
     if (s.size() < 4) return false;
     std::string tail = s.substr(s.size() - 4);

@@ -1,7 +1,9 @@
 // Start-up: the creation step in its fixed order, then the loading routine.
 #include "core/GameInitiator.h"
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <exception>
 
@@ -73,6 +75,11 @@ Routine GameInitiator::LoadSceneAsync(std::string scene) {
     // Scenes are active as soon as they are built, so the activation request has nothing to wait for.
 }
 
-void GameInitiator::StartTheGame() { malloc_trim(0); }
+// Hands memory that loading left unreferenced back to the system where the C library can.
+void GameInitiator::StartTheGame() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace vask

@@ -1,6 +1,8 @@
 // The save store's path rule, its skip while data is being cleared, and the unreadable-file rule.
 #include "core/JsonDataService.h"
 
+#include "engine/platform/Strings.h"
+
 #include <cctype>
 
 #include "engine/platform/Files.h"
@@ -14,12 +16,6 @@ constexpr char DirectorySeparator = '/';
 constexpr char AltDirectorySeparator = '/';  // the same on this platform, as its file API defines it
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
-
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 std::string_view TrimLeadingSlashes(std::string_view s) {
     size_t i = 0;

@@ -1,6 +1,8 @@
 // The timer store and its file.
 #include "core/TimerManager.h"
 
+#include "engine/platform/Strings.h"
+
 #include <cctype>
 #include <stdexcept>
 
@@ -9,14 +11,6 @@
 #include "engine/platform/Log.h"
 
 namespace vask {
-
-namespace {
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-}  // namespace
 
 void to_json(Json& j, const TimersFileRecord& v) {
     j = Json::object();

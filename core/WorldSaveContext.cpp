@@ -1,17 +1,11 @@
 // The active world's id and save folder.
 #include "core/WorldSaveContext.h"
 
+#include "engine/platform/Strings.h"
+
 #include <cctype>
 
 namespace vask {
-
-namespace {
-bool IsBlank(const std::string& s) {
-    for (char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-}  // namespace
 
 std::string WorldSaveContext::ActiveWorldId() { return IsBlank(_activeWorldId) ? DefaultWorldId : _activeWorldId; }
 

@@ -4,8 +4,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "engine/platform/Log.h"
 
@@ -15,8 +19,15 @@ namespace {
 std::string FindDefaultRoot() {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // An explicit folder, then the data packaged beside the executable, then the source tree's data
+    // (a development build runs from build/). The working directory is never searched, so an
+    // unrelated "data" folder there cannot shadow the game's.
     if (const char* env = std::getenv("VASK_ASSETS"); env && *env) return env;
-    if (fs::is_directory("data", ec)) return "data";
+    if (char* base = SDL_GetBasePath()) {
+        std::string beside = std::string(base) + "data";
+        SDL_free(base);
+        if (fs::is_directory(beside, ec) && fs::exists(fs::path(beside) / "Units", ec)) return beside;
+    }
 #ifdef VASK_SOURCE_DATA_DIR
     return VASK_SOURCE_DATA_DIR;
 #else
@@ -27,6 +38,35 @@ std::string FindDefaultRoot() {
 std::string& RootStorage() {
     static std::string root = FindDefaultRoot();
     return root;
+}
+
+// Larger than any texture could hold, and more memory than a picture may take.
+constexpr int MaxPictureSide = 16384;
+constexpr int64_t MaxPicturePixels = int64_t{8192} * 8192;
+
+bool SizeAllowed(int64_t width, int64_t height, const std::string& path) {
+    if (width <= 0 || height <= 0) {
+        Log::Error("Assets: picture {} has no pixels ({} x {})", path, width, height);
+        return false;
+    }
+    if (width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels) {
+        Log::Error("Assets: picture {} is too large ({} x {})", path, width, height);
+        return false;
+    }
+    return true;
+}
+
+// A PNG names its size in its first chunk: check it before anything is decoded.
+bool PngHeaderAllowed(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return true;  // too short: the decoder says why
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
+    auto be32 = [](const unsigned char* p) {
+        return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | int64_t{p[3]};
+    };
+    return SizeAllowed(be32(head + 16), be32(head + 20), path);
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -79,9 +119,14 @@ std::optional<Picture> Assets::LoadPicture(const std::string& name) {
 }
 
 std::optional<Picture> Assets::LoadPictureFile(const std::string& path) {
+    if (!PngHeaderAllowed(path)) return std::nullopt;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         Log::Error("Assets: picture {} could not be read: {}", path, IMG_GetError());
+        return std::nullopt;
+    }
+    if (!SizeAllowed(loaded->w, loaded->h, path)) {
+        SDL_FreeSurface(loaded);
         return std::nullopt;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -113,23 +158,29 @@ bool Assets::SavePicturePng(const Picture& picture, const std::string& path) {
         return false;
     }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
+    if (!s) {
+        Log::Error("Assets: cannot save picture {}: {}", path, SDL_GetError());
+        return false;
+    }
     for (int y = 0; y < picture.height; ++y)
         std::memcpy(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
                     &picture.pixels[static_cast<size_t>(picture.height - 1 - y) * picture.width * 4],
                     static_cast<size_t>(picture.width) * 4);
-    // Encode beside the target, then move it in with the atomic rename.
-    std::string temp = path + ".png.tmp";
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) Files::CreateFolder(parent.string());
-    int rc = IMG_SavePNG(s, temp.c_str());
+    // Encode in memory, then write through the atomic file write (flushed, renamed into place, with a
+    // temporary name of its own). PNG never grows much past the raw rows; the margin covers it.
+    size_t raw = static_cast<size_t>(picture.height) * (static_cast<size_t>(picture.width) * 4 + 1);
+    std::vector<uint8_t> encoded(raw + raw / 64 + 4096);
+    SDL_RWops* out = SDL_RWFromMem(encoded.data(), static_cast<int>(std::min<size_t>(encoded.size(), INT32_MAX)));
+    int rc = out ? IMG_SavePNG_RW(s, out, 0) : -1;
+    Sint64 written = out ? SDL_RWtell(out) : -1;
+    if (out) SDL_RWclose(out);
     SDL_FreeSurface(s);
-    if (rc != 0) {
+    if (rc != 0 || written <= 0) {
         Log::Error("Assets: cannot save picture {}: {}", path, IMG_GetError());
-        std::remove(temp.c_str());
         return false;
     }
-    return Files::Rename(temp, path);
+    encoded.resize(static_cast<size_t>(written));
+    return Files::WriteBytes(path, encoded);
 }
 
 }  // namespace vask

@@ -23,7 +23,7 @@ struct Picture {
 
 class Assets {
 public:
-    // The packaged data folder; defaults to the source tree's data/ or "data" beside the executable.
+    // The packaged data folder: $VASK_ASSETS, else "data" beside the executable, else the source tree's data/.
     static const std::string& Root();
     static void SetRoot(std::string path);
     static std::string PathOf(const std::string& name, const char* extension = ".json");
@@ -44,7 +44,8 @@ public:
 
     // A packaged PNG ("Sprites/flag" or a path ending in .png); nullopt and a log line on failure.
     static std::optional<Picture> LoadPicture(const std::string& name);
-    // Any PNG file by path.
+    // Any PNG file by path. Pictures with no pixels, over 16384 on a side or over 8192 x 8192 in
+    // all are refused with a log line (a PNG before it is decoded).
     static std::optional<Picture> LoadPictureFile(const std::string& path);
     static bool SavePicturePng(const Picture& picture, const std::string& path);
 };

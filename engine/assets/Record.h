@@ -5,8 +5,11 @@
 //   VASK_RECORD(UnitStats, hp, price)
 #pragma once
 
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "engine/math/Math.h"
 #include "engine/platform/Log.h"
@@ -16,13 +19,42 @@ namespace vask {
 using Json = nlohmann::ordered_json;
 
 namespace record_detail {
-// Reads one member when it is present; a value of the wrong type keeps the default and warns.
+// True when the JSON number fits the integer type T exactly (fractions are cut as before).
+template <class T>
+bool FitsInteger(const Json& v) {
+    using Limits = std::numeric_limits<T>;
+    if (v.is_number_unsigned()) return v.template get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
+    if (v.is_number_integer()) {
+        auto i = v.template get<int64_t>();
+        if (i < 0) return Limits::is_signed && i >= static_cast<int64_t>(Limits::min());
+        return static_cast<uint64_t>(i) <= static_cast<uint64_t>(Limits::max());
+    }
+    double d = v.template get<double>();
+    return d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0;
+}
+
+// Reads one member when it is present; a value of the wrong type (or a number the member cannot
+// hold) keeps the default and warns. Reading starts from the member's current value, so a nested
+// record keeps the defaults its outer record gave it for whatever the data leaves out.
 template <class T>
 void ReadMember(const Json& j, const char* name, T& field) {
     auto it = j.find(name);
     if (it == j.end() || it->is_null()) return;
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if (!it->is_number()) {
+            Log::Warning("Record: member \"{}\" should be a number, not {}; default kept", name, it->type_name());
+            return;
+        }
+        if constexpr (std::is_integral_v<T>) {
+            if (!FitsInteger<T>(*it)) {
+                Log::Warning("Record: member \"{}\" holds {}, out of its range; default kept", name, it->dump());
+                return;
+            }
+        }
+    }
     try {
-        T value = it->template get<T>();
+        T value = field;
+        it->get_to(value);
         field = std::move(value);
     } catch (const nlohmann::json::exception& e) {
         Log::Warning("Record: member \"{}\" has the wrong type ({}); default kept", name, e.what());
@@ -56,7 +88,8 @@ template <class T>
 std::string WriteRecord(const T& value, int indent = 2) {
     Json j;
     to_json(j, value);
-    return j.dump(indent);
+    // Text that is not UTF-8 is written with replacement characters rather than throwing.
+    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace vask
@@ -70,7 +103,10 @@ std::string WriteRecord(const T& value, int indent = 2) {
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VASK_RECORD_TO, __VA_ARGS__))                \
     }                                                                                         \
     inline void from_json(const ::vask::Json& j, Type& v) {                                   \
-        if (!j.is_object()) return;                                                           \
+        if (!j.is_object()) {                                                                 \
+            ::vask::Log::Warning("Record: " #Type " should be a JSON object; defaults kept");      \
+            return;                                                                           \
+        }                                                                                     \
         NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(VASK_RECORD_FROM, __VA_ARGS__))              \
     }
 

@@ -93,7 +93,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
     float out = target + (change + temp) * e;
     if ((original - current > 0.0f) == (out > original)) {
         out = original;
-        velocity = (out - original) / deltaTime;
+        velocity = 0;  // landed on the target; (out - original) / deltaTime, without 0/0 in a paused frame
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "engine/platform/Log.h"
 
@@ -24,41 +25,45 @@ std::string& DataFolderStorage() {
     return folder;
 }
 
+// A temporary name no other write uses, even one of another process on the same folder, so two
+// saves of one file never write into or rename each other's half-written temporary.
+std::string TemporaryNameFor(const std::string& path) {
+    static uint64_t counter = 0;
+    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
 bool WriteAtomic(const std::string& path, const void* data, size_t size) {
     std::error_code ec;
     fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temp = TemporaryNameFor(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         Log::Error("Files: cannot write {}: {}", path, std::strerror(errno));
         return false;
     }
     const char* p = static_cast<const char*>(data);
     size_t left = size;
-    bool ok = true;
+    int failure = 0;  // the errno of the first step that failed
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            failure = errno;
             break;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    int savedErrno = errno;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        savedErrno = errno;
-        ok = false;
-    }
-    if (!ok) {
+    if (!failure && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    if (!failure && std::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure) {
         ::unlink(temp.c_str());
-        Log::Error("Files: cannot write {}: {}", path, std::strerror(savedErrno));
+        Log::Error("Files: cannot write {}: {}", path, std::strerror(failure));
+        return false;
     }
-    return ok;
+    return true;
 }
 }  // namespace
 
@@ -82,6 +87,8 @@ bool Files::DirectoryExists(const std::string& path) {
 }
 
 std::optional<std::string> Files::ReadText(const std::string& path) {
+    // A folder opens as a stream that reads nothing; it is no file.
+    if (DirectoryExists(path)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;

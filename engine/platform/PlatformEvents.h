@@ -10,7 +10,7 @@ namespace vask {
 class PlatformEvents {
 public:
     using Listener = std::function<void(const SDL_Event&)>;
-    // Listeners run in the order added; the id removes one again.
+    // Listeners run in the order added; the id removes one again (also from inside a listener).
     static int AddListener(Listener listener);
     static void RemoveListener(int id);
     static void Dispatch(const SDL_Event& event);

@@ -1,6 +1,7 @@
 // Preference store on a JSON file. A corrupt file is kept aside, never silently overwritten.
 #include "engine/platform/Prefs.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/Files.h"
@@ -12,6 +13,7 @@ namespace {
 struct Store {
     nlohmann::ordered_json values = nlohmann::ordered_json::object();
     bool loaded = false;
+    bool fileUnreadable = false;  // exists but could not be read: never written over
 };
 
 Store& TheStore() {
@@ -25,10 +27,18 @@ nlohmann::ordered_json& Values() {
     Store& s = TheStore();
     if (s.loaded) return s.values;
     s.loaded = true;
+    s.fileUnreadable = false;
     s.values = nlohmann::ordered_json::object();
     std::string path = PrefsPath();
     auto text = Files::ReadText(path);
-    if (!text) return s.values;
+    if (!text) {
+        if (Files::Exists(path)) {
+            // Present but unreadable (permissions, I/O): keep the player's file rather than replace it.
+            s.fileUnreadable = true;
+            Log::Error("Prefs: {} cannot be read; using defaults and leaving the file as it is", path);
+        }
+        return s.values;
+    }
     auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         std::string aside = path + ".corrupt";
@@ -45,7 +55,14 @@ int Prefs::GetInt(const std::string& key, int defaultValue) {
     auto& v = Values();
     auto it = v.find(key);
     if (it == v.end() || !it->is_number_integer()) return defaultValue;
-    return it->get<int>();
+    // A hand-edited number an int cannot hold reads as the default, not as a wrapped value.
+    if (it->is_number_unsigned()) {
+        auto u = it->get<uint64_t>();
+        return u <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(u) : defaultValue;
+    }
+    auto i = it->get<int64_t>();
+    return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max() ? static_cast<int>(i)
+                                                                                       : defaultValue;
 }
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) {
@@ -70,7 +87,16 @@ bool Prefs::HasKey(const std::string& key) { return Values().contains(key); }
 void Prefs::DeleteKey(const std::string& key) { Values().erase(key); }
 void Prefs::DeleteAll() { Values() = nlohmann::ordered_json::object(); }
 
-bool Prefs::Save() { return Files::WriteText(PrefsPath(), Values().dump(2)); }
+// Text that is not UTF-8 (a name cut mid-character) is written with replacement characters
+// rather than failing the whole save.
+bool Prefs::Save() {
+    const nlohmann::ordered_json& values = Values();
+    if (TheStore().fileUnreadable) {
+        Log::Error("Prefs: not saved, {} could not be read at start and is kept as it is", PrefsPath());
+        return false;
+    }
+    return Files::WriteText(PrefsPath(), values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
 
 void Prefs::Reload() { TheStore().loaded = false; }
 

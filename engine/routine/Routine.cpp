@@ -74,15 +74,30 @@ void Compact() {
     std::erase_if(sch.states, [](auto& s) { return s->done && !s->running; });
 }
 
-bool Due(const RoutineState* s, int64_t frame) {
+// A wait condition that throws stops its routine, as an exception inside the routine would.
+bool Holds(RoutineState* s) {
+    if (!s->predicate) return false;
+    try {
+        return s->predicate();
+    } catch (const std::exception& e) {
+        Log::Exception(fmt::format("Routine stopped by an exception in its wait condition: {}", e.what()));
+    } catch (...) {
+        Log::Exception("Routine stopped by an unknown exception in its wait condition");
+    }
+    s->stopRequested = true;
+    Finish(s);  // never running here: passes only test routines that are suspended
+    return false;
+}
+
+bool Due(RoutineState* s, int64_t frame) {
     if (s->done || s->stopRequested) return false;
     bool laterFrame = frame > s->waitFrame;
     switch (s->wait) {
         case RoutineWaitKind::NextFrame: return laterFrame;
         case RoutineWaitKind::Seconds: return laterFrame && Time::time() >= s->until;
         case RoutineWaitKind::RealSeconds: return laterFrame && Time::unscaledTime() >= s->until;
-        case RoutineWaitKind::Until: return laterFrame && s->predicate && s->predicate();
-        case RoutineWaitKind::While: return laterFrame && !(s->predicate && s->predicate());
+        case RoutineWaitKind::Until: return laterFrame && Holds(s);
+        case RoutineWaitKind::While: return laterFrame && !Holds(s) && !s->stopRequested;
         case RoutineWaitKind::Routine: return !RoutineHandle{s->waitId}.IsRunning();
         default: return false;
     }

@@ -1,6 +1,6 @@
 // A behaviour attached to a game object, with the engine's lifecycle callbacks.
 //
-// Callback order (relied on everywhere; tested in tests/engine/SceneLifecycleTest.cpp):
+// Callback order (relied on everywhere; tested in tests/engine/core/SceneLifecycleTest.cpp):
 //   Awake       once, when the component first exists on an active object (at AddComponent, or when
 //               its object first becomes active in the hierarchy).
 //   OnEnable    right after Awake, and whenever the component becomes active and enabled again.

@@ -31,7 +31,8 @@ State& S() {
     return state;
 }
 
-void ForSystems(void (EngineSystem::*call)()) {
+template <class F>
+void ForEachSystem(F&& call) {
     // A module may register its system lazily from inside another system's pass, which re-sorts
     // the list: walk a snapshot so nobody is called twice, and skip systems removed meanwhile.
     constexpr size_t MaxSystems = 64;
@@ -42,8 +43,16 @@ void ForSystems(void (EngineSystem::*call)()) {
     for (size_t i = 0; i < n; ++i) {
         EngineSystem* system = snapshot[i];
         if (std::find(list.begin(), list.end(), system) == list.end()) continue;
-        (system->*call)();
+        call(system);
     }
+}
+
+void ForSystems(void (EngineSystem::*call)()) {
+    ForEachSystem([call](EngineSystem* system) { (system->*call)(); });
+}
+
+void TellSystemsDestroyed(Object* object) {
+    ForEachSystem([object](EngineSystem* system) { system->OnObjectDestroyed(object); });
 }
 
 // Every object of a subtree, parent before children.
@@ -100,6 +109,9 @@ void Engine::ActivateComponent(Component* c) {
     if (!c->_awake) {
         c->_awake = true;
         c->Awake();
+        // Awake may start routines and then switch its component off before any OnEnable; those
+        // routines stop as on any other disable.
+        if (!c->isActiveAndEnabled() || c->_destroying) Routines::StopAll(c);
     }
     if (c->_enabled && !c->_enabledCalled && !c->_destroying && c->_gameObject->activeInHierarchy()) {
         c->_enabledCalled = true;
@@ -179,7 +191,7 @@ void Engine::DestroyNow(Component* c) {
     if (c->_awake) c->OnDestroy();
     Routines::StopAll(c);
     Routines::CancelInvoke(c, nullptr);
-    for (EngineSystem* sys : S().systemsInOrder) sys->OnObjectDestroyed(c);
+    TellSystemsDestroyed(c);
     auto& s = S();
     if (c->_startQueued) std::erase(s.startQueue, c);
     auto it = std::find(s.behaviours.begin(), s.behaviours.end(), c);
@@ -197,26 +209,44 @@ void Engine::DestroyNow(Component* c) {
 
 void Engine::DestroyNow(GameObject* root) {
     auto& s = S();
-    std::vector<GameObject*> subtree;
-    CollectSubtree(root, subtree);
-    for (GameObject* g : subtree) {
-        g->_destroying = true;
-        for (auto& c : g->_components) c->_destroying = true;
-    }
-    // OnDisable for the whole subtree (parent first), then OnDestroy, then free.
-    for (GameObject* g : subtree) {
-        if (!g->_activeInHierarchy) continue;
-        g->_activeInHierarchy = false;
-        for (size_t i = 0; i < g->_components.size(); ++i) DeactivateComponent(g->_components[i].get());
-    }
-    for (GameObject* g : subtree)
-        for (size_t i = 0; i < g->_components.size(); ++i) {
-            Component* c = g->_components[i].get();
-            if (c->_awake) {
-                c->_awake = false;
-                c->OnDestroy();
-            }
+    // OnDisable for the whole subtree (parent first), then OnDestroy, then free. The callbacks may
+    // make children below the dying objects or move live objects in (moving dying ones out is
+    // refused); whatever is below the root afterwards goes too, so nothing is left with a freed
+    // parent. Newcomers get their own callbacks, for a bounded number of rounds.
+    std::vector<GameObject*> subtree, round, seen;
+    CollectSubtree(root, round);
+    constexpr int MaxRounds = 16;
+    for (int r = 0; !round.empty(); ++r) {
+        for (GameObject* g : round) {
+            g->_destroying = true;
+            for (auto& c : g->_components) c->_destroying = true;
         }
+        if (r < MaxRounds) {
+            for (GameObject* g : round) {
+                if (!g->_activeInHierarchy) continue;
+                g->_activeInHierarchy = false;
+                for (size_t i = 0; i < g->_components.size(); ++i) DeactivateComponent(g->_components[i].get());
+            }
+            for (GameObject* g : round)
+                for (size_t i = 0; i < g->_components.size(); ++i) {
+                    Component* c = g->_components[i].get();
+                    if (c->_awake) {
+                        c->_awake = false;
+                        c->OnDestroy();
+                    }
+                }
+        } else if (r == MaxRounds) {
+            Log::Warning("Engine: objects keep appearing below {} as it is destroyed; freeing them silently",
+                         root->name);
+        }
+        seen.insert(seen.end(), round.begin(), round.end());
+        std::sort(seen.begin(), seen.end());
+        subtree.clear();
+        CollectSubtree(root, subtree);
+        round.clear();
+        for (GameObject* g : subtree)
+            if (!std::binary_search(seen.begin(), seen.end(), g)) round.push_back(g);
+    }
     // Detach the root from its parent or scene before anything is freed.
     if (root->_transform.parent()) root->_transform.DetachFromParent();
     else if (root->_scene) std::erase(root->_scene->_roots, root);
@@ -225,12 +255,12 @@ void Engine::DestroyNow(GameObject* root) {
         for (auto& c : g->_components) {
             Routines::StopAll(c.get());
             Routines::CancelInvoke(c.get(), nullptr);
-            for (EngineSystem* sys : s.systemsInOrder) sys->OnObjectDestroyed(c.get());
+            TellSystemsDestroyed(c.get());
             if (c->_startQueued) std::erase(s.startQueue, c.get());
             auto b = std::find(s.behaviours.begin(), s.behaviours.end(), c.get());
             if (b != s.behaviours.end()) *b = nullptr;
         }
-        for (EngineSystem* sys : s.systemsInOrder) sys->OnObjectDestroyed(g);
+        TellSystemsDestroyed(g);
         auto o = std::find(s.objects.begin(), s.objects.end(), g);
         if (o != s.objects.end()) *o = nullptr;
         delete g;

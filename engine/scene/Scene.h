@@ -57,7 +57,7 @@ public:
     static bool IsLoading();
 
     static void Poll();   // once per frame, by the frame loop
-    static void Clear();  // forgets scenes and builders (tests, shutdown); objects go with Engine::Reset
+    static void Clear();  // forgets loaded scenes and queued loads; builders stay registered (tests, shutdown)
 
     // The scene new root objects go to.
     static Scene* TargetScene();

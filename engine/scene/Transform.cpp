@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/platform/Log.h"
 #include "engine/scene/GameObject.h"
 
 namespace vask {
@@ -23,6 +24,11 @@ void Transform::DetachFromParent() {
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == _parent) return;
+    // An object on its way out stays where it is: it goes with the subtree it was destroyed in.
+    if (_owner->isDestroying()) {
+        Log::Warning("Transform: {} is being destroyed and cannot change parent", _owner->name);
+        return;
+    }
     // Refuse cycles: a transform cannot move under its own descendant.
     for (Transform* t = newParent; t; t = t->_parent)
         if (t == this) return;

@@ -17,6 +17,7 @@ public:
     GameObject* gameObject() const { return _owner; }
     Transform* parent() const { return _parent; }
     // Moves under a new parent (null for a root). With worldPositionStays the world placement is kept.
+    // Refused (warning) for an object that is being destroyed: it goes with its subtree.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
 
     int childCount() const { return static_cast<int>(_children.size()); }

@@ -8,9 +8,11 @@ namespace vask {
 
 void Time::BeginFrame(float unscaledDelta) {
     _inFrame = true;
-    unscaledDelta = std::clamp(unscaledDelta, 0.0f, MaximumDeltaTime);
+    // Not-a-number counts as no time at all; either clock gains at most one longest frame, so a
+    // stall or a fast time scale cannot make fixed steps spiral.
+    unscaledDelta = unscaledDelta >= 0 ? std::min(unscaledDelta, MaximumDeltaTime) : 0.0f;
     _unscaledDeltaTime = unscaledDelta;
-    _deltaTime = unscaledDelta * _timeScale;
+    _deltaTime = std::min(unscaledDelta * _timeScale, MaximumDeltaTime);
     _unscaledTime += unscaledDelta;
     _time += _deltaTime;
     _accumulator += _deltaTime;

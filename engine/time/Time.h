@@ -10,8 +10,11 @@ public:
     static constexpr float FixedDeltaTime = 0.02f;
     // Longest frame the clocks accept, so a stall cannot make fixed steps spiral.
     static constexpr float MaximumDeltaTime = 1.0f / 3.0f;
+    // Fastest the game clock may run; SetTimeScale clamps to 0..this.
+    static constexpr float MaximumTimeScale = 100.0f;
 
-    static float deltaTime() { return _inFixed ? _fixedDelta * _timeScale : _deltaTime; }
+    // Inside a fixed step this is the step itself: fixed steps already come at the rate game time passes.
+    static float deltaTime() { return _inFixed ? _fixedDelta : _deltaTime; }
     static float unscaledDeltaTime() { return _inFixed ? _fixedDelta : _unscaledDeltaTime; }
     static float fixedDeltaTime() { return _fixedDelta; }
     static double time() { return _inFixed ? _fixedTime : _time; }
@@ -19,7 +22,10 @@ public:
     static double fixedTime() { return _fixedTime; }
     static double realtimeSinceStartup() { return _unscaledTime; }
     static float timeScale() { return _timeScale; }
-    static void SetTimeScale(float scale) { _timeScale = scale < 0 ? 0 : scale; }
+    // Negative or not-a-number scales stop the clock; faster than MaximumTimeScale runs at it.
+    static void SetTimeScale(float scale) {
+        _timeScale = scale >= 0 ? (scale < MaximumTimeScale ? scale : MaximumTimeScale) : 0;
+    }
     static int64_t frameCount() { return _frameCount; }
     static bool inFixedTimeStep() { return _inFixed; }
     // The frame being run, or the last one finished when called between frames.

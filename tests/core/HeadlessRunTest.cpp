@@ -52,7 +52,8 @@ TEST_F(HeadlessRunTest, StartUpWritesTheSettlementsFileAndClearsTheRestartFlag) 
     Json settlements = ReadJson("worlds/default/settlements.json");
     ASSERT_TRUE(settlements.is_object()) << RunLog();
     EXPECT_EQ(settlements.value("version", 0), 5);
-    EXPECT_FALSE(Files::Exists(data.File("worlds/default/settlements.json.tmp")));
+    for (const std::string& name : Files::ListFiles(data.File("worlds/default")))
+        EXPECT_FALSE(name.ends_with(".tmp")) << name;  // no torn write left behind
 }
 
 TEST_F(HeadlessRunTest, ARunningTimerSurvivesRestarts) {

@@ -1,6 +1,8 @@
 // Rounding, noise, colour and random determinism.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/math/Math.h"
 #include "engine/math/Random.h"
 
@@ -65,6 +67,26 @@ TEST(MathTest, ColourHsvRoundTripAndHtmlParsing) {
     EXPECT_EQ(parsed.ToRGBA32(), 0x400080FFu);
     EXPECT_FALSE(Color::TryParseHtml("#12345", parsed));
     EXPECT_FALSE(Color::TryParseHtml("zzzzzz", parsed));
+}
+
+// A paused frame (no time passing) must not poison the velocity a follower carries into the next one.
+TEST(MathTest, SmoothDampThroughAPausedFrameStaysFinite) {
+    struct Case {
+        const char* name;
+        float current, target, velocity;
+    };
+    const Case cases[] = {{"at rest on its target", 5, 5, 0}, {"moving towards its target", 0, 5, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        float velocity = k.velocity;
+        float at = Mathf::SmoothDamp(k.current, k.target, velocity, 0.3f, 0.0f);
+        EXPECT_TRUE(std::isfinite(at));
+        EXPECT_TRUE(std::isfinite(velocity));
+        EXPECT_EQ(at, k.current);  // no time, no movement
+        at = Mathf::SmoothDamp(at, k.target, velocity, 0.3f, 1.0f / 60);
+        EXPECT_TRUE(std::isfinite(at));
+        EXPECT_TRUE(std::isfinite(velocity));
+    }
 }
 
 }  // namespace

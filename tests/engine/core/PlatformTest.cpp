@@ -1,12 +1,18 @@
 // Atomic writes, the preference store, records and pictures.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <limits>
 
 #include "TestSupport.h"
 #include "engine/assets/Assets.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/PlatformEvents.h"
 
 namespace vask {
 namespace {
@@ -20,14 +26,47 @@ TEST(FilesTest, WritesAreWholeAndAFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(*Files::ReadText(path), "first");
     ASSERT_TRUE(Files::WriteText(path, "second"));
     EXPECT_EQ(*Files::ReadText(path), "second");
-    EXPECT_FALSE(Files::Exists(path + ".tmp"));
+    EXPECT_EQ(Files::ListFiles(data.File("worlds/default")), std::vector<std::string>{"save.json"});
 
-    // A folder where the temporary file would go makes the write fail; the save stays whole.
-    std::filesystem::create_directories(path + ".tmp");
+    // The disk filling up mid-write (here: a file size limit) fails the write; the save stays whole.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = before;
+    tiny.rlim_cur = 3;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
     LogCapture capture;
-    EXPECT_FALSE(Files::WriteText(path, "third"));
+    bool written = Files::WriteText(path, "third, longer than the limit");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(*Files::ReadText(path), "second");
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    EXPECT_EQ(Files::ListFiles(data.File("worlds/default")), std::vector<std::string>{"save.json"});
+}
+
+// Two saves of one file may overlap (two copies of the game on one data folder): neither may
+// take over or truncate the other's temporary file.
+TEST(FilesTest, AnotherWritersTemporaryFileIsLeftAlone) {
+    TempDataFolder data;
+    std::string path = data.File("save.json");
+    ASSERT_TRUE(Files::WriteText(path + ".tmp", "the other writer's half"));
+    ASSERT_TRUE(Files::WriteText(path, "mine"));
+    EXPECT_EQ(*Files::ReadText(path), "mine");
+    EXPECT_EQ(*Files::ReadText(path + ".tmp"), "the other writer's half");
+}
+
+TEST(FilesTest, FoldersWhereFilesShouldBeFailCleanly) {
+    TempDataFolder data;
+    std::filesystem::create_directories(data.File("save.json/inner"));
+    ASSERT_TRUE(Files::WriteText(data.File("plain"), "x"));
+    LogCapture capture;
+    EXPECT_FALSE(Files::WriteText(data.File("save.json"), "text"));    // a folder in place of the file
+    EXPECT_FALSE(Files::WriteText(data.File("plain/save.json"), "text"));  // a file in place of the folder
+    EXPECT_EQ(capture.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(Files::DirectoryExists(data.File("save.json/inner")));
+    EXPECT_EQ(Files::ListFiles(data.path()), std::vector<std::string>{"plain"});
+    EXPECT_FALSE(Files::ReadText(data.File("save.json")).has_value());  // a folder reads as no file
 }
 
 TEST(FilesTest, JoinAndMissingFiles) {
@@ -89,6 +128,23 @@ TEST(PrefsTest, UnsavedValuesAreLostAndACorruptFileIsKeptAside) {
     EXPECT_EQ(Prefs::GetInt("a"), 4);
 }
 
+TEST(PrefsTest, StringsThatAreNotUtf8AndOutOfRangeNumbersAreSafe) {
+    TempDataFolder data;
+    Prefs::SetString("name", "Bad\xff name");  // e.g. a name cut in the middle of a character
+    bool saved = false;
+    EXPECT_NO_THROW(saved = Prefs::Save());
+    EXPECT_TRUE(saved);
+    Prefs::Reload();
+    EXPECT_EQ(Prefs::GetString("name").substr(0, 3), "Bad");
+
+    // A hand-edited file with numbers an int cannot hold reads them as the default.
+    ASSERT_TRUE(Files::WriteText(data.File(Prefs::FileName),
+                                 R"({"big": 10000000000, "low": -10000000000, "huge": 18446744073709551615, "ok": -7})"));
+    Prefs::Reload();
+    for (const char* key : {"big", "low", "huge"}) EXPECT_EQ(Prefs::GetInt(key, 3), 3) << key;
+    EXPECT_EQ(Prefs::GetInt("ok", 3), -7);
+}
+
 struct Inner {
     int level = 1;
     std::vector<int> slots{-1, -1};
@@ -130,6 +186,82 @@ TEST(RecordTest, MappingKeepsOrderDefaultsAndExact64BitIntegers) {
     EXPECT_TRUE(capture.Contains("rate", LogLevel::Warning));
 }
 
+// Members the data leaves out of a nested record keep the values the outer record gave them.
+struct Holder {
+    Inner inner{7, {1, 2, 3}};
+    Vector2 at{3, 4};
+    Color tint{0.5f, 0.5f, 0.5f, 0.25f};
+};
+VASK_RECORD(Holder, inner, at, tint)
+
+TEST(RecordTest, NestedMembersKeepTheOuterDefaults) {
+    auto h = ParseRecord<Holder>(R"({"inner": {"slots": [9]}, "at": {"x": 1}, "tint": {"r": 1}})", "holder");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->inner.level, 7);
+    EXPECT_EQ(h->inner.slots, std::vector<int>{9});
+    EXPECT_EQ(h->at, (Vector2{1, 4}));
+    EXPECT_EQ(h->tint, (Color{1, 0.5f, 0.5f, 0.25f}));
+
+    LogCapture capture;
+    auto wrong = ParseRecord<Holder>(R"({"inner": 5})", "holder");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->inner.level, 7);
+    EXPECT_TRUE(capture.Contains("Inner should be a JSON object", LogLevel::Warning));
+}
+
+struct Numbers {
+    int small = 1;
+    int64_t big = 2;
+    uint32_t count = 3;
+    float rate = 4;
+};
+VASK_RECORD(Numbers, small, big, count, rate)
+
+TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
+    struct Case {
+        const char* json;
+        const char* member;
+    };
+    const Case bad[] = {
+        {R"({"small": 1099511627776})", "small"},      // 2^40 into an int
+        {R"({"small": -2147483649})", "small"},
+        {R"({"small": true})", "small"},               // a flag is not a number
+        {R"({"big": 9223372036854775808})", "big"},    // 2^63 into an int64
+        {R"({"big": 1e300})", "big"},
+        {R"({"count": -1})", "count"},
+        {R"({"count": 4294967296})", "count"},
+        {R"({"rate": false})", "rate"},
+    };
+    for (const Case& k : bad) {
+        SCOPED_TRACE(k.json);
+        LogCapture capture;
+        auto n = ParseRecord<Numbers>(k.json, "numbers");
+        ASSERT_TRUE(n);
+        EXPECT_EQ(n->small, 1);
+        EXPECT_EQ(n->big, 2);
+        EXPECT_EQ(n->count, 3u);
+        EXPECT_EQ(n->rate, 4);
+        EXPECT_TRUE(capture.Contains(k.member, LogLevel::Warning));
+    }
+    auto edges = ParseRecord<Numbers>(
+        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": 2})", "numbers");
+    ASSERT_TRUE(edges);
+    EXPECT_EQ(edges->small, std::numeric_limits<int>::min());
+    EXPECT_EQ(edges->big, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(edges->count, std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(edges->rate, 2);
+}
+
+TEST(RecordTest, WritingTextThatIsNotUtf8DoesNotThrow) {
+    Sample s;
+    s.id = "cut\xe2\x82";  // a character cut short
+    std::string text;
+    EXPECT_NO_THROW(text = WriteRecord(s));
+    auto back = ParseRecord<Sample>(text, "sample");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->id.substr(0, 3), "cut");
+}
+
 TEST(RecordTest, BadTextAndMissingRecordsFailCleanly) {
     LogCapture capture;
     EXPECT_FALSE(ParseRecord<Sample>("", "empty"));
@@ -146,7 +278,10 @@ TEST(RecordTest, PicturesRoundTripBottomRowFirst) {
     p.height = 2;
     p.pixels = {1, 2, 3, 4, 5, 6, 7, 8, /* top row: */ 9, 10, 11, 12, 13, 14, 15, 16};
     std::string path = data.File("GeneratedTextures/p.png");
+    ASSERT_TRUE(Files::WriteText(path + ".png.tmp", "another save's half"));  // left alone
     ASSERT_TRUE(Assets::SavePicturePng(p, path));
+    EXPECT_EQ(Files::ListFiles(data.File("GeneratedTextures")), (std::vector<std::string>{"p.png", "p.png.png.tmp"}));
+    EXPECT_EQ(*Files::ReadText(path + ".png.tmp"), "another save's half");
     auto back = Assets::LoadPictureFile(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels, p.pixels);
@@ -156,6 +291,51 @@ TEST(RecordTest, PicturesRoundTripBottomRowFirst) {
     LogCapture capture;
     EXPECT_FALSE(Assets::LoadPictureFile(data.File("bad.png")));
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+}
+
+// Pictures with no pixels, or more than any texture could hold, are refused before they are used.
+TEST(RecordTest, EmptyAndOversizedPicturesAreRefused) {
+    TempDataFolder data;
+    // Uncompressed true-colour image files with zero width or height, behind a .png name.
+    auto writeEmpty = [&](const std::string& name, uint8_t w, uint8_t h) {
+        std::vector<uint8_t> header = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, w, 0, h, 0, 32, 8};
+        EXPECT_TRUE(Files::WriteBytes(data.File(name), header));
+    };
+    writeEmpty("no-width.png", 0, 4);
+    writeEmpty("no-height.png", 4, 0);
+    Picture wide;
+    wide.width = 16385;
+    wide.height = 1;
+    wide.pixels.assign(static_cast<size_t>(wide.width) * 4, 255);
+    ASSERT_TRUE(Assets::SavePicturePng(wide, data.File("too-wide.png")));
+    for (const char* name : {"no-width.png", "no-height.png", "too-wide.png"}) {
+        SCOPED_TRACE(name);
+        LogCapture capture;
+        EXPECT_FALSE(Assets::LoadPictureFile(data.File(name)));
+        EXPECT_EQ(capture.Count(LogLevel::Error), 1);
+    }
+}
+
+// Listeners that come and go while an event is handed out: the others still hear it exactly once.
+TEST(PlatformEventsTest, ListenersAddedOrRemovedDuringDispatch) {
+    std::vector<std::string> heard;
+    int first = 0, added = 0;
+    first = PlatformEvents::AddListener([&, tag = std::string("first, with a long enough capture")](const SDL_Event&) {
+        heard.push_back("first");
+        PlatformEvents::RemoveListener(first);
+        added = PlatformEvents::AddListener([&](const SDL_Event&) { heard.push_back("added"); });
+        heard.push_back(tag.substr(0, 5));
+    });
+    int second = PlatformEvents::AddListener([&](const SDL_Event&) { heard.push_back("second"); });
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    PlatformEvents::Dispatch(e);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "first", "second"}));
+    heard.clear();
+    PlatformEvents::Dispatch(e);
+    EXPECT_EQ(heard, (std::vector<std::string>{"second", "added"}));
+    PlatformEvents::RemoveListener(second);
+    PlatformEvents::RemoveListener(added);
 }
 
 TEST(CommandLineTest, OptionsAndErrors) {

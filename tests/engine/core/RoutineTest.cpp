@@ -172,5 +172,48 @@ TEST_F(RoutineTest, InvokesDieWithTheirComponent) {
     EXPECT_FALSE(Routines::IsInvoking(runner, nullptr));
 }
 
+// Awake may start a routine and then switch its component off before OnEnable; the routine stops
+// as it would on any other disable.
+TEST_F(RoutineTest, RoutinesStartedInAwakeStopWhenAwakeSwitchesTheComponentOff) {
+    struct Early : Runner {
+        bool deactivateObject = false;
+        void Awake() override {
+            StartRoutine(Forever());
+            if (deactivateObject) gameObject()->SetActive(false);
+            else SetEnabled(false);
+        }
+    };
+    for (bool deactivateObject : {false, true}) {
+        SCOPED_TRACE(deactivateObject ? "object deactivated" : "component disabled");
+        GameObject* go = GameObject::CreateInactive("early");
+        auto* early = go->AddComponent<Early>();
+        early->deactivateObject = deactivateObject;
+        go->SetActive(true);
+        EXPECT_EQ(early->ticks, 1);  // ran to its first wait
+        Frames(3);
+        EXPECT_EQ(early->ticks, 1);
+        EXPECT_EQ(Routines::RunningCount(), 0);
+    }
+}
+
+// A condition that throws stops its routine with a log line, like an exception inside the routine.
+TEST_F(RoutineTest, AThrowingWaitConditionStopsOnlyThatRoutine) {
+    LogCapture capture;
+    bool armed = false;
+    runner->StartRoutine(runner->Forever());
+    auto waiting = runner->StartRoutine([](bool* armed) -> Routine {
+        co_await WaitUntil([armed] {
+            if (*armed) throw std::runtime_error("bad condition");
+            return false;
+        });
+    }(&armed));
+    Frames(1);
+    armed = true;
+    EXPECT_NO_THROW(Frames(2));
+    EXPECT_TRUE(capture.Contains("bad condition", LogLevel::Exception));
+    EXPECT_FALSE(waiting.IsRunning());
+    EXPECT_EQ(Routines::RunningCount(), 1);
+}
+
 }  // namespace
 }  // namespace vask

@@ -1,6 +1,7 @@
 // The lifecycle order the game relies on, including objects made, disabled and destroyed in callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -264,6 +265,98 @@ TEST(EngineSystemTest, SystemsAddedDuringAPassAreNotCalledTwice) {
     EXPECT_EQ(early.beginFrames, 1);
     Engine::RemoveSystem(&late);
     Engine::RemoveSystem(&early);
+}
+
+}  // namespace
+}  // namespace vask
+
+namespace vask {
+namespace {
+
+// Hierarchy edits made by the callbacks of an object being destroyed: whatever ends up below it goes
+// with it, and nothing is left pointing at a freed parent.
+class DestroyCallbackEditTest : public test::EngineTest {};
+
+TEST_F(DestroyCallbackEditTest, WhateverEndsUpBelowADestroyedObjectGoesWithIt) {
+    using Edit = std::function<void(GameObject* parent, GameObject* child, GameObject* other)>;
+    struct Case {
+        const char* name;
+        Edit onDisable, onDestroy;  // run inside the parent's OnDisable or OnDestroy
+        bool otherGoes;             // the live root "o" ends up below the parent
+    };
+    const std::vector<Case> cases = {
+        {"a child made in OnDestroy", nullptr,
+         [](GameObject* p, GameObject*, GameObject*) { GameObject::Create("late", &p->transform())->AddComponent<Probe>("late"); },
+         false},
+        {"a child made below a still active child in OnDisable",
+         [](GameObject*, GameObject* c, GameObject*) { GameObject::Create("late", &c->transform())->AddComponent<Probe>("late"); },
+         nullptr, false},
+        {"a live object moved in by OnDestroy", nullptr,
+         [](GameObject* p, GameObject*, GameObject* o) { o->transform().SetParent(&p->transform()); }, true},
+        {"a dying child moved out by OnDisable",
+         [](GameObject*, GameObject* c, GameObject*) { c->transform().SetParent(nullptr); }, nullptr, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Engine::Reset();
+        GameObject* parent = GameObject::Create("p");
+        Probe* p = parent->AddComponent<Probe>("p");
+        GameObject* child = GameObject::Create("c", &parent->transform());
+        child->AddComponent<Probe>("c");
+        GameObject* other = GameObject::Create("o");
+        other->AddComponent<Probe>("o");
+        Ref<GameObject> otherRef(other);
+        if (k.onDisable) p->onDisable = [&](Probe&) { k.onDisable(parent, child, other); };
+        if (k.onDestroy) p->onDestroy = [&](Probe&) { k.onDestroy(parent, child, other); };
+        Engine::Step(0.016f);
+        journal.clear();
+        Object::Destroy(parent);
+        Engine::Step(0.016f);
+        size_t left = k.otherGoes ? 0 : 1;
+        EXPECT_EQ(Engine::objectCount(), static_cast<int>(left));
+        EXPECT_EQ(static_cast<bool>(otherRef), left == 1);
+        Scene* scene = SceneManager::ActiveScene();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_EQ(scene->rootObjects().size(), left);
+        if (left) {
+            EXPECT_EQ(scene->rootObjects()[0], other);
+        }
+        // Whatever went heard OnDisable and OnDestroy once, as any destroyed component does.
+        Lines lines = std::exchange(journal, {});
+        auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+        bool lateAwoke = count("late:Awake") > 0;
+        EXPECT_EQ(count("late:OnDestroy"), lateAwoke ? 1 : 0);
+        EXPECT_EQ(count("o:OnDisable"), k.otherGoes ? 1 : 0);
+        EXPECT_EQ(count("o:OnDestroy"), k.otherGoes ? 1 : 0);
+        EXPECT_EQ(count("c:OnDestroy"), 1);
+    }
+}
+
+// A module registering its system while another system hears about a destroyed object must not
+// make anybody hear about it twice (or skip anyone).
+TEST(EngineSystemTest, SystemsAddedWhileAnObjectGoesAreNotCalledTwice) {
+    struct Counting : EngineSystem {
+        int destroyed = 0;
+        EngineSystem* toAdd = nullptr;
+        void OnObjectDestroyed(Object*) override {
+            ++destroyed;
+            if (toAdd) Engine::AddSystem(std::exchange(toAdd, nullptr), -100);
+        }
+    };
+    Engine::Reset();
+    Counting first, second, late;
+    first.toAdd = &late;
+    Engine::AddSystem(&first, 0);
+    Engine::AddSystem(&second, 10);
+    GameObject* go = GameObject::Create("a");
+    Object::Destroy(go);
+    Engine::Step(0.016f);
+    EXPECT_EQ(first.destroyed, 1);
+    EXPECT_EQ(second.destroyed, 1);
+    Engine::RemoveSystem(&first);
+    Engine::RemoveSystem(&second);
+    Engine::RemoveSystem(&late);
+    Engine::Reset();
 }
 
 }  // namespace
