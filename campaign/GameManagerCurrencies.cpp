@@ -12,6 +12,7 @@
 #include "core/EventBusService.h"
 #include "core/WorldSaveContext.h"
 #include "engine/math/Math.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 
 namespace vask {
@@ -206,6 +207,16 @@ std::optional<GameManager::CurrencyCacheSave> GameManager::ReadCurrencyCache(con
     }
     CurrencyCacheSave save;
     from_json(*json, save);
+    auto lines = json->find("balances");
+    if (lines != json->end() && lines->is_object() && lines->size() != save.balances.size()) {
+        // The next save drops the skipped lines; a copy keeps the file as the player left it. Reading
+        // the same file again copies the same text, so the copy always holds the original.
+        std::string path = dataService.GetCombinedPath(filePath);
+        std::string aside = path + JsonDataService::CorruptSuffix;
+        std::optional<std::string> text = Files::ReadText(path);
+        if (text && Files::WriteText(aside, *text))
+            Log::Warning("[GameManager] Kept a copy of " + path + " as " + aside + " before its unreadable lines are dropped.");
+    }
     return save;
 }
 

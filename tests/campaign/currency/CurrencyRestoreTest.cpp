@@ -217,14 +217,18 @@ TEST_F(CurrencyRestoreTest, AnUnreadableCacheFileIsKeptAsideBeforeItIsReplaced) 
     EXPECT_EQ(ProfileFile()["balances"]["GEM"], 30);
     EndRun(gm);
 
-    // A line that is not a whole number is skipped; the rest of the file counts.
-    WriteFile("currency_global_cache.json", CacheText(R"({"GEM":"lots","ENERGY":2.5,"TICKETS":6})"));
+    // A line that is not a whole number is skipped; the rest of the file counts, and the file as
+    // the player left it is kept aside before the save drops the skipped lines.
+    const std::string handEdited = CacheText(R"({"GEM":"lots","ENERGY":2.5,"TICKETS":6})");
+    WriteFile("currency_global_cache.json", handEdited);
     log.Clear();
     gm = StartRun();
     EXPECT_TRUE(log.Contains("Currency cache line 'GEM'", LogLevel::Warning));
     EXPECT_EQ(gm->GetResourceBalance("TICKETS", -1), 6);
     EXPECT_EQ(gm->GetResourceBalance("GEM", -1), 30);
     EXPECT_EQ(gm->GetResourceBalance("ENERGY", -1), 7);
+    EXPECT_EQ(Files::ReadText(data.File("currency_global_cache.json.corrupt")), handEdited);
+    EXPECT_EQ(ProfileFile()["balances"]["TICKETS"], 6);
 }
 
 TEST_F(CurrencyRestoreTest, SeedingToTheCapEndsTheRefillTimer) {
