@@ -376,6 +376,9 @@ bool Audio::PlayMusic(int id, float fadeInSeconds, float volume) {
         AudioSystem::FadeTo(track, 1, fadeInSeconds);
         if (fadeInSeconds > 0) track.fade = 0;
         track.voice = device.Play(*e, 0, true, true);
+        // With both music voices busy (a third track within one cross-fade) the device takes over
+        // one of them; the track that was on it is gone, and must not stop or fade the new one.
+        if (track.voice >= 0) std::erase_if(s.music, [&](const MusicTrack& t) { return t.voice == track.voice; });
         s.music.push_back(track);
         s.ApplyMusicVolume(s.music.back());
     }

@@ -90,6 +90,42 @@ public:
         carried.clear();
     }
 
+    // Queues an event for the next frame. A move merges into the same pointer's queued move when
+    // only other pointers' moves came between, so a flood of moves while no frame runs (a
+    // stalled or minimised app) cannot grow the queue; positions land the same, as deltas add up.
+    void Queue(const SDL_Event& e) {
+        // Events the state never reads are not kept (key repeats, window moves and the like).
+        if (e.type == SDL_KEYDOWN && e.key.repeat) return;
+        if (e.type == SDL_WINDOWEVENT && e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+            e.window.event != SDL_WINDOWEVENT_FOCUS_LOST)
+            return;
+        if (e.type == SDL_MOUSEMOTION || e.type == SDL_FINGERMOTION) {
+            Source source = SourceOf(e);
+            for (size_t i = pending.size(); i-- > 0;) {
+                SDL_Event& q = pending[i];
+                bool isMove = q.type == SDL_MOUSEMOTION || q.type == SDL_FINGERMOTION;
+                if (!isMove) break;  // only moves of other pointers may be stepped over
+                if (SourceOf(q) != source) continue;
+                if (q.type == e.type && (e.type == SDL_FINGERMOTION || q.motion.which == e.motion.which)) {
+                    if (e.type == SDL_MOUSEMOTION) {
+                        int xrel = q.motion.xrel + e.motion.xrel, yrel = q.motion.yrel + e.motion.yrel;
+                        q = e;
+                        q.motion.xrel = xrel;
+                        q.motion.yrel = yrel;
+                    } else {
+                        float dx = q.tfinger.dx + e.tfinger.dx, dy = q.tfinger.dy + e.tfinger.dy;
+                        q = e;
+                        q.tfinger.dx = dx;
+                        q.tfinger.dy = dy;
+                    }
+                    return;
+                }
+                break;
+            }
+        }
+        pending.push_back(e);
+    }
+
     struct Source {
         int kind = 0;  // 0: never waits
         int64_t id = 0;
@@ -227,13 +263,14 @@ public:
                 int b = ButtonIndex(e.button.button);
                 if (b < 0) return true;
                 if (down[b]) return false;
+                if (!held[b]) return true;  // already let go (focus loss): one release only
                 held[b] = false;
                 up[b] = true;
                 mouse = FromWindowPoint(e.button.x, e.button.y);
                 if (b == MouseButton::Left) {
                     MoveMouseFingers();
                     for (size_t i = 0; i < touches.size(); ++i)
-                        if (fingers[i].fromMouse && touches[i].phase != TouchPhase::Ended) touches[i].phase = TouchPhase::Ended;
+                        if (LiveMouseFinger(i)) touches[i].phase = TouchPhase::Ended;
                 }
                 return true;
             }
@@ -258,6 +295,7 @@ public:
                 int k = e.key.keysym.scancode;
                 if (k <= 0 || k >= SDL_NUM_SCANCODES) return true;
                 if (keysDown[static_cast<size_t>(k)]) return false;
+                if (!keys[static_cast<size_t>(k)]) return true;  // already let go (focus loss)
                 keys[static_cast<size_t>(k)] = false;
                 keysUp[static_cast<size_t>(k)] = true;
                 return true;
@@ -287,16 +325,20 @@ public:
         }
     }
 
+    // A mouse finger that has not ended or been cancelled.
+    bool LiveMouseFinger(size_t i) const {
+        return fingers[i].fromMouse && touches[i].phase != TouchPhase::Ended && touches[i].phase != TouchPhase::Canceled;
+    }
+
     bool HasMouseFinger() const {
         for (size_t i = 0; i < touches.size(); ++i)
-            if (fingers[i].fromMouse && touches[i].phase != TouchPhase::Ended) return true;
+            if (LiveMouseFinger(i)) return true;
         return false;
     }
 
     void MoveMouseFingers() {
         for (size_t i = 0; i < touches.size(); ++i)
-            if (fingers[i].fromMouse && touches[i].phase != TouchPhase::Ended)
-                MoveTouch(i, fingers[i].mirrored ? Mirror(mouse) : mouse);
+            if (LiveMouseFinger(i)) MoveTouch(i, fingers[i].mirrored ? Mirror(mouse) : mouse);
     }
 
     // Focus loss: fingers are cancelled and everything held is let go.
@@ -346,11 +388,13 @@ void Input::HandleEvent(const SDL_Event& event) {
         case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: case SDL_MOUSEWHEEL: case SDL_KEYDOWN: case SDL_KEYUP:
         case SDL_WINDOWEVENT:
-            Installed().pending.push_back(event);
+            Installed().Queue(event);
             break;
         default: break;
     }
 }
+
+int Input::pendingEventCount() { return static_cast<int>(Installed().pending.size()); }
 
 int Input::touchCount() { return static_cast<int>(Installed().touches.size()); }
 const Touch& Input::GetTouch(int index) { return Installed().touches.at(static_cast<size_t>(index)); }

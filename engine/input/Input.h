@@ -40,6 +40,8 @@ public:
     static void Install();
     // Applies one event as if it came from the platform (tests; the app goes through PlatformEvents).
     static void HandleEvent(const SDL_Event& event);
+    // Events waiting for the next frame (moves of one pointer merge, so this stays small).
+    static int pendingEventCount();
 
     static int touchCount();
     static const Touch& GetTouch(int index);  // 0 <= index < touchCount()

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/locale/Localization.h"
@@ -21,10 +22,17 @@ void LocaleVariable::RemoveChangedListener(int id) {
 }
 
 void LocaleVariable::NotifyChanged() {
-    // A copy, since a refresh may bind or unbind texts.
-    auto listeners = _listeners;
-    for (auto& [id, call] : listeners)
+    // A refresh may bind or unbind texts, or free one: walk the live list by id (ids only grow,
+    // in list order), so a listener removed meanwhile is never called and added ones wait.
+    const int last = _nextId;
+    int done = 0;
+    for (;;) {
+        auto it = std::find_if(_listeners.begin(), _listeners.end(), [done](const auto& l) { return l.first > done; });
+        if (it == _listeners.end() || it->first > last) break;
+        done = it->first;
+        auto call = it->second;  // the listener may remove itself while it runs
         if (call) call();
+    }
 }
 
 void StringVariable::Set(std::string v) {

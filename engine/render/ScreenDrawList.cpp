@@ -70,8 +70,12 @@ void ScreenDrawList::Clear() {
 void ScreenDrawList::Emit(GeometrySink& sink) {
     _drawOrder.resize(_items.size());
     for (uint32_t i = 0; i < _drawOrder.size(); ++i) _drawOrder[i] = i;
-    std::stable_sort(_drawOrder.begin(), _drawOrder.end(),
-                     [&](uint32_t a, uint32_t b) { return _items[a].order < _items[b].order; });
+    // Ties keep the order of adding; std::sort with the index as tie-break does that without the
+    // scratch buffer stable_sort would allocate every frame.
+    std::sort(_drawOrder.begin(), _drawOrder.end(), [&](uint32_t a, uint32_t b) {
+        if (_items[a].order != _items[b].order) return _items[a].order < _items[b].order;
+        return a < b;
+    });
     for (uint32_t i : _drawOrder) {
         const Item& item = _items[i];
         sink.SetState(item.material.get(), nullptr, item.clip);

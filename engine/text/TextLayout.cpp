@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/assets/Assets.h"
+#include "engine/platform/Log.h"
 #include "engine/text/TextSprites.h"
 
 namespace vask {
@@ -237,7 +238,17 @@ void Parse(std::string_view text, const TextSettings& s, std::vector<Element>& o
 }
 }  // namespace
 
+// No label shows this much; a longer text comes from a broken file, and laying it all out would
+// take hundreds of megabytes (kept afterwards by the reused buffers).
+constexpr size_t MaxLayoutBytes = 256 * 1024;
+
 void LayoutText(std::string_view text, const TextSettings& s, TextLayout& out) {
+    if (text.size() > MaxLayoutBytes) {
+        size_t cut = MaxLayoutBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        Log::Warning("Text: a text of {} bytes is laid out only up to {}", text.size(), cut);
+        text = text.substr(0, cut);
+    }
     out.quads.clear();
     out.runs.clear();
     out.plainText.clear();

@@ -74,6 +74,9 @@ public:
     // Moves play to p (0..full) through loop boundaries; forward tells a zero-length tween
     // whether it is being played (shows its end) or rewound (shows its start).
     void MoveTo(double p, bool forward) {
+        // Bound to an object that is gone: nothing of it may run (a sequence still holding this
+        // part plays on around it), not even the getter that reads the start value.
+        if (LinkLost()) return;
         if (!started) {
             started = true;
             Startup();
@@ -108,7 +111,9 @@ public:
         }
         while (loop < targetLoop && !killed) {
             Leg(loop, local, duration);
+            if (killed) return;
             Fire(onStepComplete);
+            if (killed) return;
             ++loop;
             local = 0;
             if (loopType == LoopType::Restart) Rewind();
@@ -122,6 +127,7 @@ public:
         Leg(loop, local, targetLocal);
         local = targetLocal;
         position = p;
+        if (killed) return;  // killed from inside (a sequence's own callback): nothing more fires
         Fire(onUpdate);
         if (p >= full && !completed && !killed) {
             completed = true;

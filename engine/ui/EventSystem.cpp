@@ -42,8 +42,20 @@ void EventSystem::OnEnable() {
 
 void EventSystem::OnDisable() {
     std::erase(Enabled(), this);
-    // Pointers in flight end here: nothing stays pressed or hovered on a switched-off system.
+    _interrupted = true;
+    // Pointers in flight end here: what they press is let go and what they hover is left, so
+    // nothing stays pressed or hovered on a switched-off system.
     for (PointerEventData& p : _pointers) {
+        if (p.inUse) {
+            p.eligibleForClick = false;
+            if (GameObject* press = p.pointerPress.get(); press && p.pressed)
+                ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
+            if (GameObject* drag = p.pointerDrag.get(); drag && p.dragging)
+                ExecuteEvents::Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(p); });
+            for (size_t i = 0; i < p.hovered.size(); ++i)
+                ExecuteEvents::Execute<IPointerExitHandler>(p.hovered[i].get(),
+                                                            [&](IPointerExitHandler& x) { x.OnPointerExit(p); });
+        }
         p.hovered.clear();
         p = PointerEventData(this);
     }
@@ -113,6 +125,7 @@ void EventSystem::ProcessPointer(const PointerInput& in) {
     bool moved = existing && in.position != data.position;
     data.position = in.position;
     data.used = false;
+    _interrupted = false;
 
     RaycastAll(in.position, _hits);
     data.pointerCurrentRaycast = _hits.empty() ? RaycastResult{} : _hits.front();
@@ -120,16 +133,21 @@ void EventSystem::ProcessPointer(const PointerInput& in) {
 
     switch (in.phase) {
         case PointerPhase::Down:
-            if (data.pressed) Release(data, hit);  // a lost release: end the old press first
+            if (data.pressed) {
+                Release(data, hit);  // a lost release: end the old press first
+                if (_interrupted) return;
+                data.inUse = true;   // the finger is still down, so its new press is followed
+            }
             Press(data, hit);
             break;
         case PointerPhase::Move:
             HandleEnterExit(data, hit);
-            Drag(data);
+            if (!_interrupted) Drag(data);
             break;
         case PointerPhase::Up:
             // A finger that moved in the frame it lifted drags there first.
             if (moved && data.pressed) Drag(data);
+            if (_interrupted) return;
             if (data.pressed) Release(data, hit);
             else if (data.isTouch) {
                 HandleEnterExit(data, nullptr);
@@ -139,6 +157,7 @@ void EventSystem::ProcessPointer(const PointerInput& in) {
         case PointerPhase::Cancel:
             data.eligibleForClick = false;
             if (data.pressed) Release(data, nullptr);
+            if (_interrupted) return;
             HandleEnterExit(data, nullptr);
             data.inUse = false;
             break;
@@ -156,11 +175,19 @@ void EventSystem::Press(PointerEventData& data, GameObject* hit) {
 
     // Pressing anything but the selected object (or nothing) ends the selection.
     if (ExecuteEvents::GetEventHandler<ISelectHandler>(hit) != _selected.get()) SetSelectedGameObject(nullptr);
+    if (_interrupted) return;
 
     if (data.pointerEnter.get() != hit) HandleEnterExit(data, hit);
+    if (_interrupted) return;
 
     GameObject* pressed =
         ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(hit, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+    if (_interrupted) {
+        // Switched off by the press itself: the pointer was not yet known as pressing it there.
+        if (pressed)
+            ExecuteEvents::Execute<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+        return;
+    }
     GameObject* click = ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit);
     if (!pressed) pressed = click;
 
@@ -180,14 +207,18 @@ void EventSystem::Press(PointerEventData& data, GameObject* hit) {
 }
 
 void EventSystem::Release(PointerEventData& data, GameObject* hit) {
+    data.pressed = false;  // let go: a switch-off from a handler below must not send a second up
     if (GameObject* press = data.pointerPress.get())
         ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+    if (_interrupted) return;
     GameObject* upClick = ExecuteEvents::GetEventHandler<IPointerClickHandler>(hit);
     GameObject* click = data.pointerClick.get();
     if (click && click == upClick && data.eligibleForClick)
         ExecuteEvents::Execute<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    if (_interrupted) return;  // switched off by the click: the pointer was ended there
     if (GameObject* drag = data.pointerDrag.get(); drag && data.dragging)
         ExecuteEvents::Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+    if (_interrupted) return;
 
     data.pressed = false;
     data.eligibleForClick = false;
@@ -213,24 +244,31 @@ void EventSystem::Drag(PointerEventData& data) {
         float t = static_cast<float>(pixelDragThreshold);
         if (!data.useDragThreshold || (data.position - data.pressPosition).SqrMagnitude() >= t * t) {
             ExecuteEvents::Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
+            if (_interrupted) {
+                ExecuteEvents::Execute<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+                return;
+            }
             data.dragging = true;
         }
     }
     if (!data.dragging) return;
     // A drag taken over by another object ends the press: no click.
     if (GameObject* press = data.pointerPress.get(); press && press != drag) {
-        ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
         data.eligibleForClick = false;
-        data.pointerPress.Reset();
+        data.pointerPress.Reset();  // first, so a switch-off from the up does not send it again
         data.rawPointerPress.Reset();
+        ExecuteEvents::Execute<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+        if (_interrupted) return;
     }
     ExecuteEvents::Execute<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data); });
 }
 
 void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) {
     if (!newEnter || !data.pointerEnter) {
-        for (Ref<GameObject>& h : data.hovered)
-            ExecuteEvents::Execute<IPointerExitHandler>(h.get(), [&](IPointerExitHandler& x) { x.OnPointerExit(data); });
+        // By index: an exit handler may switch the system off, which empties the list.
+        for (size_t i = 0; i < data.hovered.size(); ++i)
+            ExecuteEvents::Execute<IPointerExitHandler>(data.hovered[i].get(),
+                                                        [&](IPointerExitHandler& x) { x.OnPointerExit(data); });
         data.hovered.clear();
         if (!newEnter) {
             data.pointerEnter.Reset();

@@ -79,6 +79,9 @@ private:
     std::vector<BaseRaycaster*> _raycasters;
     Ref<GameObject> _selected;
     bool _selecting = false;
+    // Set when the system is switched off by a handler while a pointer event is being handled:
+    // the rest of that event is dropped.
+    bool _interrupted = false;
     Vector2 _lastMouse{0, 0};
     bool _mouseKnown = false;
 };

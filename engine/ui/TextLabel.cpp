@@ -72,18 +72,24 @@ void TextLabel::ClearLocalizedString() {
 }
 
 TextSettings TextLabel::SettingsFor(Vector2 rectSize) const {
-    TextSettings s = _settings;
+    TextSettings s;
+    FillSettings(rectSize, s);
+    return s;
+}
+
+void TextLabel::FillSettings(Vector2 rectSize, TextSettings& s) const {
+    s = _settings;
     s.rectSize = rectSize;
     s.color = Color::White();  // the label's colour tints the whole layout when drawn
     Canvas* c = canvas();
     s.rasterScale = c ? c->scale() : 1;
-    return s;
 }
 
 const TextLayout& TextLabel::layout() {
     RectTransform* rt = rectTransform();
     Vector2 size = rt ? rt->rect().size() : Vector2{0, 0};
-    TextSettings s = SettingsFor(size);
+    TextSettings& s = _frameSettings;
+    FillSettings(size, s);
     if (!_laidOut || s != _laidSettings || _text != _laidText) {
         LayoutText(_text, s, _layout);
         _laidSettings = s;

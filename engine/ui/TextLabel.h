@@ -57,6 +57,8 @@ public:
 
 private:
     TextSettings SettingsFor(Vector2 rectSize) const;
+    // The same into out, reusing its buffers (the per-frame check must not allocate).
+    void FillSettings(Vector2 rectSize, TextSettings& out) const;
     void Dirty();
 
     std::string _text;
@@ -64,6 +66,7 @@ private:
     TextLayout _layout;
     std::string _laidText;
     TextSettings _laidSettings;
+    TextSettings _frameSettings;  // scratch for layout()
     bool _laidOut = false;
     int _layoutCount = 0;
     // Unwrapped layout for the preferred width (mutable: a cache of a const query).

@@ -190,6 +190,68 @@ TEST_F(InputTest, FocusLossCancelsTouchesAndReleasesKeys) {
     EXPECT_TRUE(Input::GetKeyUp(SDL_SCANCODE_A));
 }
 
+// Focus lost while the mouse is held, with the release and a move still arriving: the press ends
+// once (cancelled), no ghost finger stays behind, and the next click is a normal finger again.
+TEST_F(InputTest, FocusLossWhileMouseHeldEndsThePressOnce) {
+    MouseButtonEvent(SDL_MOUSEBUTTONDOWN, 100, 100);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_B);
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Send(focus);
+    MouseMove(120, 100);
+    MouseButtonEvent(SDL_MOUSEBUTTONUP, 120, 100);
+    Key(SDL_KEYUP, SDL_SCANCODE_B);
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    EXPECT_TRUE(Input::GetMouseButtonUp(MouseButton::Left));
+    EXPECT_TRUE(Input::GetKeyUp(SDL_SCANCODE_B));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+    EXPECT_FALSE(Input::GetMouseButtonUp(MouseButton::Left));  // not released a second time
+    EXPECT_FALSE(Input::GetKeyUp(SDL_SCANCODE_B));
+
+    MouseButtonEvent(SDL_MOUSEBUTTONDOWN, 300, 100);
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_TRUE(Input::GetTouch(0).emulated);
+}
+
+// Events keep arriving while no frame runs (a stalled or minimised app): the queue stays bounded
+// and the latest pointer position still lands.
+TEST_F(InputTest, EventsWithoutFramesStayBounded) {
+    for (int i = 0; i < 100000; ++i) MouseMove(i % 1000, 10);
+    for (int i = 0; i < 1000; ++i) {
+        Finger(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
+        Finger(SDL_FINGERMOTION, 2, 0.5f, 0.5f);
+    }
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.keysym.scancode = SDL_SCANCODE_C;
+    repeat.key.repeat = 1;
+    SDL_Event moved{};
+    moved.type = SDL_WINDOWEVENT;
+    moved.window.event = SDL_WINDOWEVENT_MOVED;
+    for (int i = 0; i < 1000; ++i) {
+        Send(repeat);
+        Send(moved);
+    }
+    MouseMove(42, 10);
+    EXPECT_LE(Input::pendingEventCount(), 8);
+    Frame();
+    EXPECT_EQ(Input::mousePosition(), (Vector2{42, Height - 10.0f}));
+    // A move is never merged across a click: the click lands where it was, the move after it.
+    MouseMove(100, 10);
+    MouseButtonEvent(SDL_MOUSEBUTTONDOWN, 200, 10, SDL_BUTTON_RIGHT);
+    MouseMove(300, 10);
+    Frame();
+    EXPECT_EQ(Input::mousePosition(), (Vector2{300, Height - 10.0f}));
+}
+
 class InputActionsTest : public InputTest {
 protected:
     void SetUp() override {

@@ -115,6 +115,33 @@ TEST_F(LocalizationTest, ListenersMayRemoveThemselvesWhileNotified) {
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "second"}));
 }
 
+// Two texts share a counter; refreshing the first lets go of the second (a screen swapping its
+// labels). The second is not refreshed by the counter any more, even within that same change.
+TEST_F(LocalizationTest, TextDroppedWhileAVariableNotifiesIsNotRefreshed) {
+    auto owned = std::make_shared<IntVariable>(1);
+    auto total = std::make_shared<IntVariable>(50);
+    auto world = std::make_shared<StringVariable>("Vask");
+    auto second = std::make_unique<LocalizedString>("Main UI", "WorldCompletion_Message");
+    LocalizedString first{"Main UI", "WorldCompletion_Message"};
+    for (LocalizedString* m : {&first, second.get()}) {
+        m->Add("ownedCount", owned);
+        m->Add("totalCount", total);
+        m->Add("worldName", world);
+    }
+    int firstShown = 0, secondShown = 0;
+    first.Bind([&](const std::string&) {
+        ++firstShown;
+        if (firstShown > 1) second.reset();
+    });
+    second->Bind([&](const std::string&) { ++secondShown; });
+    owned->Set(2);
+    EXPECT_EQ(firstShown, 2);
+    EXPECT_EQ(secondShown, 1);
+    EXPECT_EQ(second, nullptr);
+    owned->Set(3);
+    EXPECT_EQ(firstShown, 3);
+}
+
 TEST(FormatNamedTest, Placeholders) {
     auto lookup = [](std::string_view name, std::string& out) {
         if (name == "n") { out += "7"; return true; }

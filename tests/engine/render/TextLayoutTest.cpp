@@ -130,4 +130,15 @@ TEST_F(TextLayoutTest, GlyphsAreRasterisedOnce) {
     EXPECT_EQ(Font::Load("fonts/NoSuchFont", 24), nullptr);
 }
 
+// A runaway text (a corrupt or hand-edited file) is laid out only up to a bound, cut on a
+// character boundary, so it cannot take the memory of a phone.
+TEST_F(TextLayoutTest, HugeTextIsCutAtACharacterBoundary) {
+    std::string huge;
+    for (int i = 0; i < 400000; ++i) huge += "\xE2\x82\xAC";  // the euro sign, three bytes
+    TextLayout l = LayoutText(huge, settings);
+    ASSERT_FALSE(l.plainText.empty());
+    EXPECT_LE(l.plainText.size(), 100000u);
+    for (char32_t c : l.plainText) ASSERT_EQ(c, U'\u20AC');
+}
+
 }  // namespace vask::test

@@ -283,6 +283,60 @@ TEST_F(TweenTest, TweenBoundToAnObjectEndsSilentlyWithIt) {
     EXPECT_EQ(Tweens::activeCount(), 0);
 }
 
+// A part of an unbound sequence keeps the rule of its own object: once that object is gone, the
+// part's callbacks (which may point into it) stay quiet while the sequence plays on.
+TEST_F(TweenTest, SequencePartBoundToAGoneObjectRunsNoCallbacks) {
+    GameObject* go = GameObject::Create("Flag");
+    Sequence seq = Tweens::NewSequence();
+    seq.AppendInterval(0.5f)
+        .Append(Tweens::MoveLocal(go->transform(), {0, 5, 0}, 1.0f)
+                    .OnStart(Note("start"))
+                    .OnUpdate(Note("update"))
+                    .OnComplete(Note("complete")))
+        .AppendCallback(Note("after"));
+    Step(0.25f);
+    Step(0.5f);  // the part is under way (it starts at 0.5, so two updates)
+    Object::Destroy(go);
+    Step(0.25f);  // the object goes at the end of this frame
+    for (int i = 0; i < 6; ++i) Step(0.25f);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "update", "update", "update", "after"}));
+    EXPECT_FALSE(seq.IsActive());
+}
+
+// A sequence killed by one of its own callbacks stops there: nothing later in it runs, and its
+// update, complete and kill callbacks do not fire after the kill (the kill's own OnKill once).
+TEST_F(TweenTest, SequenceKilledInItsOwnCallbackStopsAtOnce) {
+    Sequence seq = Tweens::NewSequence();
+    seq.AppendInterval(0.2f)
+        .AppendCallback([&] {
+            log.push_back("kill");
+            seq.Kill();
+        })
+        .AppendCallback(Note("after"))
+        .Append(Tweens::FromTo<float>(0, 1, 0.2f, set()))
+        .OnUpdate(Note("update"))
+        .OnComplete(Note("complete"))
+        .OnKill(Note("onkill"));
+    Step(0.1f);
+    log.clear();
+    Step(0.5f);
+    EXPECT_EQ(log, (std::vector<std::string>{"kill", "onkill"}));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_FALSE(seq.IsActive());
+
+    // Killed by its callback at the end of a loop: that loop does not report itself complete.
+    log.clear();
+    Sequence looping = Tweens::NewSequence();
+    looping.AppendInterval(0.2f)
+        .AppendCallback([&] { looping.Kill(); })
+        .SetLoops(3)
+        .OnStepComplete(Note("step"));
+    Step(0.1f);
+    Step(0.3f);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(looping.IsActive());
+}
+
 TEST_F(TweenTest, TweensMadeInACallbackStartOnTheNextFrame) {
     float second = 0;
     Tweens::DelayedCall(0.1f, [&] {

@@ -61,6 +61,45 @@ TEST_F(WidgetsTest, ButtonClicksOnlyWhenPressedAndReleasedOverIt) {
     EXPECT_EQ(clicksB, 1);
 }
 
+// A finger whose release was lost presses again: the old press ends, and the new one is followed
+// through to its release (a click, and the button no longer looks pressed).
+TEST_F(WidgetsTest, TouchPressedAgainWithoutItsReleaseIsStillFollowed) {
+    Button* a = UiFactory::CreateButton("A", root(), "A", {200, 80});
+    int clicks = 0;
+    a->onClick.AddListener([&] { ++clicks; });
+    Down(Centre(a), 3, true);
+    Down(Centre(a), 3, true);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(a->IsPressed());
+    Up(Centre(a), 3, true);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(a->IsPressed());
+    EXPECT_EQ(events->ObjectUnderPointer(3), nullptr);
+}
+
+// The event system switched off while a button is held and hovered (a loading screen taking
+// over): the button is let go and left, not stuck pressed; a click that switches the system off
+// from its own handler sends nothing afterwards.
+TEST_F(WidgetsTest, EventSystemSwitchedOffMidPressLetsGoOfItsButtons) {
+    Button* a = UiFactory::CreateButton("A", root(), "A", {200, 80});
+    auto* rec = a->gameObject()->AddComponent<EventRecorder>();
+    Down(Centre(a));
+    ASSERT_TRUE(a->IsPressed());
+    events->gameObject()->SetActive(false);
+    EXPECT_FALSE(a->IsPressed());
+    EXPECT_EQ(a->currentSelectionState(), SelectionState::Selected);
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"enter", "select", "down", "up", "exit"}));
+    events->gameObject()->SetActive(true);
+
+    rec->log.clear();
+    a->onClick.AddListener([this] { events->gameObject()->SetActive(false); });
+    Down(Centre(a));
+    Up(Centre(a));
+    // The button's own listener runs first and switches the system off: the pointer leaves there.
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"enter", "down", "up", "exit", "click"}));
+    EXPECT_FALSE(a->IsPressed());
+}
+
 TEST_F(WidgetsTest, ButtonStatesTintItsGraphic) {
     Button* button = UiFactory::CreateButton("tinted", root(), "Go");
     ColorBlock colors;
