@@ -64,7 +64,7 @@ void ApplyTags(const std::vector<std::string>& tags) {
 
 void ApplySortingLayers(const std::vector<std::string>& names) {
     SortingLayer::ResetToDefault();
-    const std::string& defaultName = SortingLayer::layers().front().name;
+    const std::string defaultName = SortingLayer::layers().front().name;  // a copy: adding layers moves the list
     bool defaultSeen = false;
     for (const std::string& n : names) {
         if (n.empty()) {
