@@ -300,12 +300,16 @@ class Look:
     def offensive(self):
         return self.branch == 1
 
-def draw_cape(cv, cx, cy, look, width=22):
+def draw_cape(cv, cx, cy, look, width=21):
+    """From level 4 a cape hangs from the shoulders down the back."""
     if look.level < 4:
         return
-    pts = [(cx - width, cy - 2), (cx + width, cy - 2), (cx + width * 0.8, cy + 22), (cx, cy + 26),
-           (cx - width * 0.8, cy + 22)]
-    cv.shape(sd_poly(pts), CLOTH_SHADE if look.level < 6 else ACCENT, bb_pts(pts))
+    cape = intersect(sd_ellipse(cx, cy + 6, width, 19), sd_box(cx, cy + 14, width + 2, 16))
+    cv.shape(cape, CLOTH_SHADE if look.level < 6 else ACCENT, (cx - width - 1, cy - 3, cx + width + 1, cy + 26),
+             light=(-0.3, -0.9))
+    for k in (-0.45, 0.0, 0.45):  # folds
+        cv.flat(sd_segment(cx + k * width, cy + 8, cx + k * width * 1.1, cy + 21, 0.8), INK_SOFT,
+                (cx - width, cy + 4, cx + width, cy + 26), alpha=0.35)
 
 def draw_rank(cv, cx, cy, level):
     """Rank chevrons on the back: one per level above the first."""
@@ -331,11 +335,16 @@ def draw_arm(cv, sx, sy, hx, hy, sleeve=CLOTH, r=4.5):
     cv.shape(f, sleeve, bb_pts([(sx, sy), (hx, hy)], r + 1), outline=1.6)
     cv.shape(sd_circle(hx, hy, r * 0.85), SKIN, bb_circle(hx, hy, r), outline=1.4)
 
-def draw_head(cv, cx, cy, look, helmet="cap", r=10.5):
+def draw_head(cv, cx, cy, look, helmet="cap", r=9.5):
+    crest_ok = True
     if helmet == "hood":
-        cv.shape(sd_circle(cx, cy, r + 1), CLOTH_SHADE, bb_circle(cx, cy, r + 1))
-        cv.shape(sd_circle(cx, cy - 2.5, r - 4), SKIN, bb_circle(cx, cy - 2.5, r - 4), outline=1.2)
-        cv.shape(sd_ellipse(cx, cy + 3, r - 2, r - 5), CLOTH, (cx - r, cy - 4, cx + r, cy + r), outline=1.0)
+        crest_ok = False
+        cv.shape(sd_circle(cx, cy + 1, r + 1.5), CLOTH_SHADE, bb_circle(cx, cy + 1, r + 1.5))
+        cv.shape(sd_ellipse(cx, cy - 3, r - 3.5, r - 5), SKIN, (cx - r, cy - r, cx + r, cy), outline=1.2, rim=0.0)
+        cv.shape(sd_ellipse(cx, cy + 3, r - 1.5, r - 4), CLOTH, (cx - r, cy - 4, cx + r, cy + r), outline=1.0)
+        if look.level >= 3:  # a feather tucked into the hood
+            cv.shape(sd_segment(cx + 5, cy + 2, cx + 13, cy + 12, 2.0), ACCENT if look.level >= 6 else CLOTH,
+                     (cx + 2, cy - 1, cx + 16, cy + 15), outline=1.0)
     elif helmet == "kettle":
         cv.shape(sd_circle(cx, cy, r + 4), STEEL_DARK, bb_circle(cx, cy, r + 4))
         cv.shape(sd_circle(cx, cy, r - 1), STEEL, bb_circle(cx, cy, r - 1), outline=1.4)
@@ -345,13 +354,13 @@ def draw_head(cv, cx, cy, look, helmet="cap", r=10.5):
     else:  # cap: hair showing in front, a round cap
         cv.shape(sd_circle(cx, cy, r), HAIR, bb_circle(cx, cy, r))
         cv.shape(sd_circle(cx, cy + 1.5, r - 1.5), STEEL, bb_circle(cx, cy + 1.5, r - 1.5), outline=1.2)
-    if look.level >= 3:  # a crest along the helmet, front to back
-        crest = sd_ellipse(cx, cy + 1, 2.6, r - 0.5)
-        cv.shape(crest, ACCENT if look.level >= 6 else CLOTH, (cx - 4, cy - r, cx + 4, cy + r + 2), outline=1.2)
-    if look.level >= 7:  # plume feathers sweeping back
-        for s in (-1, 1):
-            f = sd_segment(cx, cy + r - 2, cx + s * 6, cy + r + 8, 2.2)
-            cv.shape(f, CLOTH, bb_pts([(cx, cy + r - 2), (cx + s * 6, cy + r + 8)], 4), outline=1.0)
+    if crest_ok and look.level >= 3:  # a crest along the helmet, front to back
+        crest = sd_ellipse(cx, cy + 1, 2.2, r - 1)
+        cv.shape(crest, ACCENT if look.level >= 6 else CLOTH, (cx - 4, cy - r, cx + 4, cy + r + 2), outline=1.0, rim=0.0)
+    if crest_ok and look.level >= 7:  # plume feathers sweeping back
+        for side in (-1, 1):
+            f = sd_segment(cx, cy + r - 2, cx + side * 6, cy + r + 8, 2.2)
+            cv.shape(f, CLOTH, bb_pts([(cx, cy + r - 2), (cx + side * 6, cy + r + 8)], 4), outline=1.0)
 
 def draw_sword(cv, hx, hy, length=30, width=3.2, accent=False):
     tip = hy - length
@@ -374,17 +383,24 @@ def draw_round_shield(cv, cx, cy, r=13, emblem=False):
     if emblem:
         cv.shape(sd_ring(cx, cy, r - 6, 1.2), ACCENT, bb_circle(cx, cy, r), outline=0.0, rim=0.0)
 
-def draw_kite_shield(cv, cx, cy, w=12, h=17, emblem=False, big=False):
+def draw_kite_shield(cv, cx, cy, w=11, h=16, emblem=False, big=False):
+    """A heater shield: flat top, sides curving to a point."""
     if big:
         w, h = w + 3, h + 4
-    pts = [(cx - w, cy - h * 0.55), (cx + w, cy - h * 0.55), (cx + w * 0.85, cy + h * 0.2), (cx, cy + h * 0.85),
-           (cx - w * 0.85, cy + h * 0.2)]
-    cv.shape(sd_poly(pts), CLOTH, bb_pts(pts))
+    top = cy - h * 0.5
+    left = [(cx - w, top)]
+    for i in range(1, 8):  # straight down a little, then curving in to the point
+        t = i / 8.0
+        left.append((cx - w * (1 - t * t), top + h * (0.3 + 0.7 * t)))
+    right = [(2 * cx - x, y) for x, y in reversed(left)]
+    pts = left + right
+    f = grow(sd_poly(pts), -1.0)
+    cv.shape(f, CLOTH, bb_pts(pts))
     if emblem:
-        cross = union(sd_box(cx, cy, 1.8, h * 0.45, 0.5), sd_box(cx, cy - h * 0.1, w * 0.55, 1.8, 0.5))
+        cross = union(sd_box(cx, cy, 1.8, h * 0.35, 0.5), sd_box(cx, cy - h * 0.12, w * 0.55, 1.8, 0.5))
         cv.shape(cross, ACCENT, (cx - w, cy - h, cx + w, cy + h), outline=1.0, rim=0.0)
     else:
-        cv.shape(sd_box(cx, cy - h * 0.05, w * 0.6, 1.6, 0.8), STEEL_DARK, (cx - w, cy - h, cx + w, cy + h),
+        cv.shape(sd_box(cx, cy - h * 0.1, w * 0.62, 1.6, 0.8), STEEL_DARK, (cx - w, cy - h, cx + w, cy + h),
                  outline=0.0, rim=0.0)
 
 def draw_tower_shield(cv, cx, cy, w=13, h=20, emblem=True):
@@ -451,9 +467,9 @@ def draw_warrior(look, w=96, h=96):
         draw_sword(cv, cx + 15, cy - 15, 26 + (4 if look.level >= 5 else 0), accent=look.level >= 6)
         draw_arm(cv, cx - 15, cy - 2, cx - 14, cy - 12)
         if look.defensive:
-            draw_tower_shield(cv, cx - 16, cy - 14, 11, 14, emblem=look.level >= 5)
+            draw_tower_shield(cv, cx - 20, cy - 12, 10, 14, emblem=look.level >= 5)
         else:
-            draw_round_shield(cv, cx - 17, cy - 13, 12 + (1 if look.level >= 4 else 0), emblem=look.level >= 5)
+            draw_round_shield(cv, cx - 20, cy - 11, 12 + (1 if look.level >= 4 else 0), emblem=look.level >= 5)
     draw_head(cv, cx, cy - 1, look, "cap")
     return cv
 
@@ -470,9 +486,9 @@ def draw_knight(look, w=96, h=96):
         draw_sword(cv, cx + 15, cy - 15, 28, accent=look.level >= 6)
         draw_arm(cv, cx - 15, cy - 2, cx - 14, cy - 12, sleeve=STEEL)
         if look.defensive:
-            draw_tower_shield(cv, cx - 17, cy - 14, 13, 17, emblem=True)
+            draw_tower_shield(cv, cx - 20, cy - 13, 12, 17, emblem=True)
         else:
-            draw_kite_shield(cv, cx - 17, cy - 13, emblem=look.level >= 4)
+            draw_kite_shield(cv, cx - 20, cy - 12, emblem=look.level >= 4)
     draw_head(cv, cx, cy - 1, look, "great")
     return cv
 
@@ -510,15 +526,21 @@ def draw_cavalry(look, w=96, h=128):
     cx, cy = 48, 70
     shadow(cv, cx + 3, cy + 6, 20, 42)
     # horse: body, neck and head forward, tail behind
-    tail = sd_segment(cx, cy + 32, cx + 3, cy + 46, 3.5)
-    cv.shape(tail, HORSE_DARK, (cx - 6, cy + 28, cx + 10, cy + 52), outline=1.4)
-    cv.shape(sd_ellipse(cx, cy + 6, 15, 30), HORSE, (cx - 16, cy - 25, cx + 16, cy + 37))
-    cv.shape(sd_ellipse(cx, cy - 28, 7, 14), HORSE, (cx - 8, cy - 43, cx + 8, cy - 13))
-    cv.shape(sd_ellipse(cx, cy - 43, 5.5, 8), HORSE, (cx - 7, cy - 52, cx + 7, cy - 34), outline=1.6)
-    for s in (-1, 1):  # ears
-        cv.shape(sd_ellipse(cx + s * 4, cy - 36, 1.8, 3.2), HORSE_DARK, (cx + s * 4 - 3, cy - 40, cx + s * 4 + 3, cy - 32),
-                 outline=1.0)
-    cv.shape(sd_segment(cx, cy - 20, cx, cy - 38, 2.2), HORSE_DARK, (cx - 4, cy - 40, cx + 4, cy - 18), outline=0.0)
+    tail = sd_segment(cx, cy + 30, cx + 4, cy + 46, 3.8)
+    cv.shape(tail, HORSE_DARK, (cx - 6, cy + 26, cx + 12, cy + 52), outline=1.4)
+    body = union(sd_ellipse(cx, cy - 2, 14, 15), sd_ellipse(cx, cy + 21, 15, 15), sd_ellipse(cx, cy + 9, 12.5, 20))
+    cv.shape(body, HORSE, (cx - 17, cy - 19, cx + 17, cy + 38), light=(-0.6, -0.6))
+    neck = sd_segment(cx, cy - 16, cx, cy - 32, 7.5)
+    cv.shape(neck, HORSE, (cx - 9, cy - 41, cx + 9, cy - 7), outline=1.8)
+    head = union(sd_ellipse(cx, cy - 40, 6.5, 9), sd_ellipse(cx, cy - 47, 5.2, 5))
+    cv.shape(head, HORSE, (cx - 8, cy - 53, cx + 8, cy - 30), outline=1.8)
+    for side in (-1, 1):  # ears, nostrils
+        cv.shape(sd_ellipse(cx + side * 4.5, cy - 34, 2.0, 3.4), HORSE_DARK,
+                 (cx + side * 4.5 - 3, cy - 39, cx + side * 4.5 + 3, cy - 29), outline=1.0)
+        cv.flat(sd_circle(cx + side * 2.4, cy - 50, 0.9), INK_SOFT, bb_circle(cx + side * 2.4, cy - 50, 1.2))
+    cv.shape(sd_segment(cx, cy - 14, cx, cy - 35, 2.4), HORSE_DARK, (cx - 4, cy - 38, cx + 4, cy - 11), outline=0.0)  # mane
+    for side in (-1, 1):  # reins
+        cv.flat(sd_segment(cx + side * 4, cy - 40, cx + side * 9, cy - 12, 0.7), WOOD_DARK, (cx - 12, cy - 42, cx + 12, cy - 10))
     if look.defensive or look.level >= 4:  # barding over the horse's back
         cv.shape(sd_ellipse(cx, cy + 12, 14, 19), STEEL if look.defensive else CLOTH_SHADE,
                  (cx - 15, cy - 8, cx + 15, cy + 32), outline=1.4)
@@ -930,8 +952,7 @@ def panel(w, h, radius, rim=6):
     cv.fill(sd_box(w / 2, h / 2, w / 2 - 4 - rim, h / 2 - 4 - rim, max(2, radius - rim)),
             lambda x, y, d: scale((1, 1, 1), 0.90 + 0.1 * min(1.0, d / 10.0)), (0, 0, w, h))
     # a thin highlight along the top of the rim
-    cv.fill(intersect(sd_ring(w / 2, radius + 4, 0, 0) if False else sd_box(w / 2, 4 + rim / 2.0, w / 2 - 4 - radius, 1.0, 1.0),
-                      sd_box(w / 2, h / 2, w / 2, h / 2)), (1, 1, 1), (0, 0, w, h), 0.8)
+    cv.fill(sd_box(w / 2, 4 + rim / 2.0, w / 2 - 4 - radius, 1.0, 1.0), (1, 1, 1), (0, 0, w, h), 0.8)
     return cv
 
 def draw_panel():
@@ -941,8 +962,8 @@ def draw_popup_frame():
     w = h = 128
     cv = panel(w, h, 24, rim=10)
     # double line inside the rim and studs at the corners
-    cv.fill(sd_box(w / 2, h / 2, w / 2 - 16, h / 2 - 16, 14) if False else
-            (lambda x, y: abs(sd_box(w / 2, h / 2, w / 2 - 17, h / 2 - 17, 13)(x, y)) - 0.9), INK_SOFT, (0, 0, w, h), 0.6)
+    inner = sd_box(w / 2, h / 2, w / 2 - 17, h / 2 - 17, 13)
+    cv.fill(lambda x, y: abs(inner(x, y)) - 0.9, INK_SOFT, (0, 0, w, h), 0.6)
     for sx in (20, w - 20):
         for sy in (20, h - 20):
             cv.shape(sd_circle(sx, sy, 4.2), (0.98, 0.95, 0.85), bb_circle(sx, sy, 4.2), outline=1.4)
@@ -1073,8 +1094,9 @@ def sprite_list():
         add("Icons", f"Sprites/Icons/{name}", draw, (0.5, 0.5), ICON_PPU, tint=currency_tints[name])
     add("Icons", "Sprites/Icons/IconAd", draw_ad, (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Icons/IconTimer", draw_timer, (0.5, 0.5), ICON_PPU)
-    add("Icons", "Sprites/Icons/IconArrowLeft", draw_arrow("Left"), (0.5, 0.5), ICON_PPU)
-    add("Icons", "Sprites/Icons/IconArrowRight", draw_arrow("Right"), (0.5, 0.5), ICON_PPU)
+    # white, for rich text to colour (shown dark on the contact sheet)
+    add("Icons", "Sprites/Icons/IconArrowLeft", draw_arrow("Left"), (0.5, 0.5), ICON_PPU, tint=INK_SOFT)
+    add("Icons", "Sprites/Icons/IconArrowRight", draw_arrow("Right"), (0.5, 0.5), ICON_PPU, tint=INK_SOFT)
     for stat in ("Health", "Damage", "AttackSpeed", "MoveSpeed", "CoinConsumption", "FoodConsumption"):
         add("Icons", f"Sprites/Stats/{stat}", draw_stat(stat), (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Worlds/default_preview",
