@@ -1005,13 +1005,13 @@ def draw_tab(selected):
 
 def draw_slider_track():
     cv = Canvas(64, 32)
-    cv.shape(sd_box(32, 16, 28, 10, 10), (0.62, 0.62, 0.65), (0, 0, 64, 32), outline=2.0, shade=-0.2, rim=-0.25)
+    cv.shape(sd_box(32, 16, 29, 13, 13), (0.62, 0.62, 0.65), (0, 0, 64, 32), outline=2.0, shade=-0.2, rim=-0.25)
     return cv
 
 def draw_slider_fill():
     cv = Canvas(64, 32)
-    cv.shape(sd_box(32, 16, 28, 10, 10), (1.0, 1.0, 1.0), (0, 0, 64, 32), outline=2.0, shade=0.25, rim=0.1)
-    cv.fill(sd_box(32, 11, 22, 2.5, 2.5), (1, 1, 1), (0, 0, 64, 32), 0.6)
+    cv.shape(sd_box(32, 16, 29, 13, 13), (1.0, 1.0, 1.0), (0, 0, 64, 32), outline=2.0, shade=0.25, rim=0.1)
+    cv.fill(sd_box(32, 10, 20, 2.5, 2.5), (1, 1, 1), (0, 0, 64, 32), 0.6)
     return cv
 
 def draw_slider_handle():
