@@ -138,3 +138,25 @@ TEST(PackagedSpritesTest, EveryAtlasSpriteLoadsInsideItsTextureAndShowsSomething
 }
 
 }  // namespace vask::test
+
+namespace vask::test {
+
+TEST(SpriteBorderTest, BordersStayInsideTheRect) {
+    auto s = Sprite::Create(Texture::White(), Rect{0, 0, 4, 8}, {0.5f, 0.5f}, 100);
+    struct Case {
+        Vector4 given, kept;
+    };
+    const Case cases[] = {
+        {{1, 2, 1, 2}, {1, 2, 1, 2}},
+        {{-1, 0, 2, -3}, {0, 0, 2, 0}},  // negative sides are none
+        {{3, 6, 3, 10}, {2, 3, 2, 5}},   // opposite sides that overlap shrink in proportion
+    };
+    for (const Case& c : cases) {
+        s->SetBorder(c.given);
+        EXPECT_EQ(s->border(), c.kept);
+    }
+    s->SetBorder({});
+    EXPECT_FALSE(s->hasBorder());
+}
+
+}  // namespace vask::test
