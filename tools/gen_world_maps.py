@@ -308,7 +308,10 @@ def default_world(root):
     land = bytearray(w * h)
     # A broad continent with lobes for the realms, bitten by noisy bays.
     lobes = [((0, 0), (30, 16)), ((-35, 0), (15, 15)), ((35, 0), (15, 15)),
-             ((0, -20), (24, 9)), ((0, 20), (24, 9)), ((-28, -14), (10, 7)), ((28, 16), (10, 7))]
+             ((0, -20), (24, 9)), ((0, 20), (24, 9)), ((-28, -14), (10, 7)), ((28, 16), (10, 7)),
+             # Islands off the coasts.
+             ((-52, -24), (4.5, 3.0)), ((54, -10), (3.0, 5.5)), ((-34, 27), (6.0, 2.5)), ((44, 28), (4.0, 2.0)),
+             ((10, -33), (5.0, 1.8))]
     for px, py, i in world.cells():
         x, y = world.world_of(px, py)
         body = max(1.0 - math.hypot((x - cx) / rx, (y - cy) / ry) for (cx, cy), (rx, ry) in lobes)
