@@ -485,7 +485,7 @@ def europe_world(root):
         x, y = world.world_of(px, py)
         lat = y / 2.0 + 52.0
         lon = x / 1.5 + 12.0
-        wob = (fbm(x * 0.15, y * 0.15, 89) - 0.5) * 3.0
+        wob = (fbm(x * 0.12, y * 0.12, 89) - 0.5) * 6.0
         if lat + wob / 2 > 65.5:
             blue[i] = byte_of("Tundra")
         elif lon < -1.5 and lat + wob / 2 < 38.6 and lat > 36.2:
