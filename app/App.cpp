@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameInitiator.h"
 #include "core/GameScenes.h"
 #include "engine/audio/Audio.h"
 #include "engine/platform/CommandLine.h"
@@ -130,6 +131,15 @@ int RunApp(int argc, char** argv) {
 
     RegisterGameScenes();
     SceneManager::LoadNow(BootstrapSceneName);
+    if (GameInitiator::StartupStopped()) {
+        // The reason is logged; quitting now, with no quit callbacks and no preference save, keeps
+        // every file of the player's as it was.
+        Engine::RemoveSystem(&noCameraNotice);
+        window.Close();
+        Audio::Shutdown();
+        SDL_Quit();
+        return 1;
+    }
 
     int frame = 0;
     uint64_t last = SDL_GetPerformanceCounter();

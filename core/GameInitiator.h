@@ -51,12 +51,15 @@ public:
     void StartTheGame();
 
     bool creationStepCompleted() const { return _creationCompleted; }
+    // True once a creation step has failed: the app must quit at once, saving nothing.
+    static bool StartupStopped() { return _startupStopped; }
 
 private:
     void RunCreationStep();
     Routine LoadTheGameRoutine();
 
     bool _creationCompleted = false;
+    static inline bool _startupStopped = false;
 };
 
 }  // namespace vask

@@ -146,22 +146,26 @@ TEST_F(JsonDataServiceTest, UnreadableFilesAreKeptAsideBeforeTheNextSave) {
         {"wrong member types for a map", R"({"a":"not a number"})"},
         {"an array where the map's object belongs", R"([["a",1]])"},
     };
+    ASSERT_TRUE(Files::WriteText(Data("counts.json.corrupt"), "older unreadable copy"));
+    int number = 2;
     for (const auto& c : cases) {
         ASSERT_TRUE(Files::WriteText(Data("counts.json"), c.text));
-        ASSERT_TRUE(Files::WriteText(Data("counts.json.corrupt"), "older unreadable copy"));
+        std::string keptAs = "counts.json.corrupt." + std::to_string(number++);
         LogCapture log;
         DataLoadStatus status = DataLoadStatus::Loaded;
         EXPECT_FALSE((store.LoadData<std::map<std::string, int>>("counts.json", false, &status))) << c.name;
         EXPECT_EQ(status, DataLoadStatus::Unreadable) << c.name;
         EXPECT_TRUE(log.Contains("Failed to load data due to: ", LogLevel::Error)) << c.name;
-        EXPECT_TRUE(log.Contains("counts.json.corrupt", LogLevel::Warning)) << c.name;
+        EXPECT_TRUE(log.Contains(keptAs, LogLevel::Warning)) << c.name;
         EXPECT_FALSE(Files::Exists(Data("counts.json"))) << c.name;
-        EXPECT_EQ(Files::ReadText(Data("counts.json.corrupt")).value_or(""), c.text) << c.name;
+        EXPECT_EQ(Files::ReadText(Data(keptAs)).value_or(""), c.text) << c.name;
 
-        // The caller's next save then writes a fresh file and leaves the kept copy alone.
+        // The caller's next save then writes a fresh file and leaves the kept copies alone.
         ASSERT_TRUE(store.SaveData("counts.json", std::map<std::string, int>{{"b", 1}}, false));
-        EXPECT_EQ(Files::ReadText(Data("counts.json.corrupt")).value_or(""), c.text) << c.name;
+        EXPECT_EQ(Files::ReadText(Data(keptAs)).value_or(""), c.text) << c.name;
     }
+    // Earlier copies are never overwritten or deleted.
+    EXPECT_EQ(Files::ReadText(Data("counts.json.corrupt")).value_or(""), "older unreadable copy");
 }
 
 TEST_F(JsonDataServiceTest, AdditionalDataPathSitsBetweenFolderAndFile) {

@@ -146,11 +146,14 @@ TEST_F(TimerManagerTest, TimersSurviveARestartAndExpireWhileClosed) {
 }
 
 TEST_F(TimerManagerTest, AnUnreadableFileIsKeptAsideAndNotReportedAsLoaded) {
-    const char* cases[] = {
-        "{\"energy_regen\":{\"endsAtUtcTicks\":",  // torn
-        "[{\"endsAtUtcTicks\":5}]",                 // an array where the table belongs
+    struct Case {
+        const char* text;
+        const char* keptAs;  // each unreadable file gets a kept copy of its own
+    } cases[] = {
+        {"{\"energy_regen\":{\"endsAtUtcTicks\":", "timers.json.corrupt"},  // torn
+        {"[{\"endsAtUtcTicks\":5}]", "timers.json.corrupt.2"},                // an array where the table belongs
     };
-    for (const char* text : cases) {
+    for (const auto& [text, keptAs] : cases) {
         ASSERT_TRUE(Files::WriteText(data.File("timers.json"), text));
         LogCapture log;
         Restart();
@@ -158,8 +161,9 @@ TEST_F(TimerManagerTest, AnUnreadableFileIsKeptAsideAndNotReportedAsLoaded) {
         EXPECT_TRUE(log.Contains("Timer data couldn't be loaded!", LogLevel::Error)) << text;
         EXPECT_TRUE(timers->timers.empty()) << text;
         timers->StartTimer("energy_regen", 1min);
-        EXPECT_EQ(Files::ReadText(data.File("timers.json.corrupt")).value_or(""), text);
+        EXPECT_EQ(Files::ReadText(data.File(keptAs)).value_or(""), text);
     }
+    EXPECT_EQ(Files::ReadText(data.File("timers.json.corrupt")).value_or(""), cases[0].text);
 }
 
 TEST_F(TimerManagerTest, SkippedSavesKeepTimersInMemory) {
