@@ -7,6 +7,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SaveJson.h"
+#include "engine/platform/Strings.h"
 
 namespace vask {
 
@@ -40,6 +41,7 @@ nlohmann::ordered_json& Values() {
         }
         return s.values;
     }
+    if (IsBlank(*text)) return s.values;  // as a missing file: nothing to keep
     std::string error;
     std::optional<nlohmann::ordered_json> parsed = ParseSaveJson(*text, error);
     if (!parsed || !parsed->is_object()) {

@@ -44,6 +44,43 @@ TEST_F(TimerManagerTest, StartTimerStoresTheExactEndAndSaves) {
     EXPECT_EQ(timers->RemainingTime("energy_regen"), TimeSpan(8min + 30s));
 }
 
+TEST_F(TimerManagerTest, EndsAtTheEdgesOfTheClockSaturateInsteadOfWrapping) {
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    // A duration past the last tick ends at the last tick: the timer runs, for as long as it can.
+    timers->StartTimer("huge", TimeSpan(Max));
+    ASSERT_TRUE(timers->HasTimer("huge"));
+    EXPECT_EQ(timers->GetTimer("huge")->endsAtUtcTicks, Max);
+    EXPECT_TRUE(timers->IsRunning("huge"));
+    EXPECT_EQ(timers->RemainingTime("huge"), TimeSpan(Max - Now()));
+
+    struct Case {
+        const char* name;
+        int64_t end;
+        bool running;
+    } cases[] = {
+        {"the first tick", Min},
+        {"just after the first tick", Min + 1},
+        {"far in the past", Min / 2},
+        {"now", 0},
+        {"the last tick", Max},
+    };
+    for (auto& c : cases) {
+        if (c.end == 0) c.end = Now();
+        c.running = c.end > Now();
+        Timer timer{c.end};
+        EXPECT_EQ(timer.IsRunningUtc(), c.running) << c.name;
+        EXPECT_EQ(timer.GetRemainingTimeUtc().count(), c.running ? c.end - Now() : 0) << c.name;
+    }
+    // Read from a file, an end near the first tick is simply over, not running for ages.
+    ASSERT_TRUE(Files::WriteText(data.File("timers.json"),
+                                 "{\"old\":{\"endsAtUtcTicks\":" + std::to_string(Min + 5) + "}}"));
+    Restart();
+    EXPECT_TRUE(timers->HasTimer("old"));
+    EXPECT_FALSE(timers->IsRunning("old"));
+    EXPECT_EQ(timers->RemainingTime("old"), TimeSpan::zero());
+}
+
 TEST_F(TimerManagerTest, InvalidArgumentsAreIgnoredWithoutSaving) {
     LogCapture log;
     timers->StartTimer("x", 0s);
