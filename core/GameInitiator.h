@@ -21,7 +21,7 @@ class InputManager;
 class IStartupRecord {
 public:
     virtual ~IStartupRecord() = default;
-    // Installs the record; may throw std::invalid_argument when the record is missing.
+    // Installs the record; throws std::invalid_argument when the record is missing or unusable.
     virtual void InstallAsCurrent() = 0;
 };
 

@@ -203,6 +203,8 @@ int Files::RemoveStaleTemporaryFiles(const std::string& folder) {
     const long self = static_cast<long>(::getpid());
     for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // The game writes at the root and in each world's folder ("worlds/<id>/"), nowhere deeper.
+        if (it.depth() >= 2) it.disable_recursion_pending();
         if (!it->is_regular_file(ec)) continue;
         long owner = TemporaryFileOwner(it->path().filename().string());
         // Another running copy of the game may be writing it now.

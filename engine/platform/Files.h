@@ -40,8 +40,8 @@ public:
     // Copies the file to a free kept-copy name, unless a kept copy already holds the same text;
     // the copy's name, or nothing (logged) when it cannot.
     static std::optional<std::string> CopyAside(const std::string& path);
-    // Removes, anywhere below the folder, the temporary files of atomic writes that a killed run
-    // left behind ("<file>.<pid>-<n>.tmp" of a process that is gone). Returns how many went.
+    // Removes, in the folder and two levels below it (the worlds' folders), the temporary files of
+    // atomic writes that a killed run left behind ("<file>.<pid>-<n>.tmp" of a process that is gone). Returns how many went.
     static int RemoveStaleTemporaryFiles(const std::string& folder);
     // Creates the data folder and proves a file can be written there; logs one error if not.
     static bool CheckDataFolderWritable();
