@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -75,10 +76,13 @@ bool ReadNumber(const Json& v, T& out) {
     }
 }
 
-// A list of numbers (not of flags): its elements are checked one by one.
+// A list of numbers, or a text-keyed table of numbers (not of flags): each value is checked.
+template <class T> constexpr bool IsNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 template <class T> struct IsNumberList : std::false_type {};
-template <class T, class A>
-struct IsNumberList<std::vector<T, A>> : std::bool_constant<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>> {};
+template <class T, class A> struct IsNumberList<std::vector<T, A>> : std::bool_constant<IsNumber<T>> {};
+template <class T> struct IsNumberTable : std::false_type {};
+template <class V, class C, class A>
+struct IsNumberTable<std::map<std::string, V, C, A>> : std::bool_constant<IsNumber<V>> {};
 
 // Reads one member when it is present; a value of the wrong type (or a number the member cannot
 // hold) keeps the default, warns and counts as a misfit. Reading starts from the member's current
@@ -127,6 +131,26 @@ void ReadMember(const Json& j, const char* name, T& field) {
                 return;
             }
             values.push_back(value);
+        }
+        field = std::move(values);
+        return;
+    } else if constexpr (IsNumberTable<T>::value) {
+        if (!it->is_object()) {
+            NoteMisfit();
+            Log::Warning("Record: member \"{}\" should be a table of numbers, not {}; default kept", name,
+                         it->type_name());
+            return;
+        }
+        T values;
+        for (auto entry = it->begin(); entry != it->end(); ++entry) {
+            typename T::mapped_type value{};
+            if (!ReadNumber(entry.value(), value)) {
+                NoteMisfit();
+                Log::Warning("Record: member \"{}\" holds {} under \"{}\", which does not fit it; default kept", name,
+                             entry.value().dump(), entry.key());
+                return;
+            }
+            values.emplace(entry.key(), value);
         }
         field = std::move(values);
         return;

@@ -194,6 +194,7 @@ TEST_F(JsonDataServiceTest, AFileThatLoadsInPartIsCopiedBeforeItIsRewritten) {
         {"a text where a number belongs", R"({"version":"five","name":"Ann"})"},
         {"a fraction in a whole number", R"({"endsAtUtcTicks":1.5,"name":"Ann"})"},
         {"2^32 + 5 in an int", R"({"version":4294967301,"name":"Ann"})"},
+        {"2^32 + 5 in a table of ints", R"({"counts":{"a":1,"b":4294967301},"name":"Ann"})"},
         {"a stack that is no record", R"({"stacks":[7,{"unitCount":2}],"name":"Ann"})"},
         {"a stack member of the wrong type", R"({"stacks":[{"unitCount":"two"}],"name":"Ann"})"},
     };
