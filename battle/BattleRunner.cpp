@@ -223,9 +223,11 @@ std::optional<BattleRunInput> ParseBattleRunInput(const std::string& text, std::
     return input;
 }
 
-BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& options) {
-    BattleRunResult result;
-    ScratchDataFolder scratch;
+struct BattleSession::Scratch {
+    ScratchDataFolder folder;
+};
+
+BattleSession::BattleSession(const BattleRunInput& input) : _scratch(std::make_unique<Scratch>()) {
     Engine::Reset();
     EventBusService::ClearAllHandlers();
     SingletonService::ResetCurrent();
@@ -240,8 +242,7 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     loop->AddComponent<UpdateManagerSCRIPT>()->Initialize();
     loop->SetActive(true);
     NPCData::BattleNPCData::SetCurrent(NPCData::BattleNPCData::LoadPackaged());
-    const Relationships::RelationShipData* palette = Relationships::RelationShipData::LoadPackaged();
-    Relationships::RelationShipData::SetCurrent(palette);
+    Relationships::RelationShipData::SetCurrent(Relationships::RelationShipData::LoadPackaged());
 
     GameObject* gmObject = GameObject::CreateInactive("GameManager");
     gmObject->AddComponent<GameManager>();
@@ -259,63 +260,86 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     cameraController->camera = camera;
     IBattleCameraController::Current() = cameraController;
 
-    BattleManager* bm = BuildBattlefield();
-    bool ended = false;
-    EventBusService::BattleEnd.Add(bm, [&](const BattleResult& r) {
-        ended = true;
-        result.victory = r.outcome == BattleOutcome::Victory;
+    _manager = BuildBattlefield();
+    EventBusService::BattleEnd.Add(_manager, [this](const BattleResult& r) {
+        _ended = true;
+        _victory = r.outcome == BattleOutcome::Victory;
     });
     Engine::Step(Time::FixedDeltaTime);  // garrisons register, the controller starts
+}
 
-    bool started = bm->StartBattle(BattleRosterSnapshot::FromGarrisonDeployable(PlayerGarrisonId),
-                                   BattleRosterSnapshot::FromGarrisonDeployable(EnemyGarrisonId), PlayerGarrisonId,
-                                   EnemyGarrisonId, 0);
-    if (!started) {
-        result.error = "the battle could not start (see the log above)";
-    } else {
-        double startTime = Time::time();
-        long long startSteps = 0;
-        auto elapsed = [&] { return Time::time() - startTime; };
-        bool shotPending = !options.screenshotPath.empty();
-        auto frame = [&]() -> bool {
-            if (options.watch || shotPending) {
-                SDL_Event e;
-                while (SDL_PollEvent(&e))
-                    if (e.type == SDL_QUIT) return false;
-            }
-            Engine::Step(Time::FixedDeltaTime);
-            ++startSteps;
-            if (Graphics::hasWindow()) Graphics::Present();
-            if (shotPending && elapsed() + 1e-6 >= options.screenshotAtSeconds) {
-                result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
-                shotPending = false;
-            }
-            if (options.watch) SDL_Delay(static_cast<Uint32>(Time::FixedDeltaTime * 1000));
-            return true;
-        };
-        // Planning: the enemy marches in by batches until its cap or roster is used up.
-        bool open = true;
-        while (open && !ended && bm->RemainingEnemyReserveCount() > 0 && bm->ActiveEnemyCount() < bm->ActiveEnemyCap())
-            open = frame();
-        if (open) bm->BeginCombat();
-        while (open && !ended && elapsed() < options.maxGameSeconds) open = frame();
-        result.finished = ended;
-        result.gameSeconds = elapsed();
-        result.fixedSteps = startSteps;
-        if (shotPending && Graphics::hasWindow()) {
-            Log::Warning("vask-battle: the battle ended after {:.2f} s, before --at; the last frame is written instead",
-                         result.gameSeconds);
-            result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
-        }
-    }
-    result.playerLeft = StacksLeft(PlayerGarrisonId);
-    result.enemyLeft = StacksLeft(EnemyGarrisonId);
-
+BattleSession::~BattleSession() {
     EventBusService::ClearAllHandlers();
     Engine::Reset();
     IBattleCameraController::Current() = nullptr;
     SingletonService::ResetCurrent();
     BattleManager::SetTickCountOverride(std::nullopt);
+}
+
+bool BattleSession::Start() {
+    return _manager->StartBattle(BattleRosterSnapshot::FromGarrisonDeployable(PlayerGarrisonId),
+                                 BattleRosterSnapshot::FromGarrisonDeployable(EnemyGarrisonId), PlayerGarrisonId,
+                                 EnemyGarrisonId, 0);
+}
+
+void BattleSession::RunPlanning() {
+    while (!_ended && _manager->RemainingEnemyReserveCount() > 0 &&
+           _manager->ActiveEnemyCount() < _manager->ActiveEnemyCap())
+        Frame();
+}
+
+void BattleSession::BeginCombat() { _manager->BeginCombat(); }
+
+void BattleSession::Frame() { Engine::Step(Time::FixedDeltaTime); }
+
+std::vector<BattleRunStack> BattleSession::PlayerLeft() const { return StacksLeft(PlayerGarrisonId); }
+std::vector<BattleRunStack> BattleSession::EnemyLeft() const { return StacksLeft(EnemyGarrisonId); }
+
+BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& options) {
+    BattleRunResult result;
+    BattleSession session(input);
+    if (!session.Start()) {
+        result.error = "the battle could not start (see the log above)";
+        return result;
+    }
+    double startTime = Time::time();
+    long long steps = 0;
+    auto elapsed = [&] { return Time::time() - startTime; };
+    bool shotPending = !options.screenshotPath.empty();
+    bool open = true;
+    auto frame = [&] {
+        if (options.watch || shotPending) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e))
+                if (e.type == SDL_QUIT) open = false;
+        }
+        session.Frame();
+        ++steps;
+        if (Graphics::hasWindow()) Graphics::Present();
+        if (shotPending && elapsed() + 1e-6 >= options.screenshotAtSeconds) {
+            result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
+            shotPending = false;
+        }
+        if (options.watch) SDL_Delay(static_cast<Uint32>(Time::FixedDeltaTime * 1000));
+    };
+    // Planning: the enemy marches in by batches until its cap or roster is used up.
+    BattleManager* bm = session.manager();
+    while (open && !session.ended() && bm->RemainingEnemyReserveCount() > 0 &&
+           bm->ActiveEnemyCount() < bm->ActiveEnemyCap())
+        frame();
+    if (open) session.BeginCombat();
+    while (open && !session.ended() && elapsed() < options.maxGameSeconds) frame();
+    result.finished = session.ended();
+    result.victory = session.victory();
+    result.gameSeconds = elapsed();
+    result.fixedSteps = steps;
+    if (shotPending && Graphics::hasWindow()) {
+        Log::Warning("vask-battle: the battle ended after {:.2f} s, before --at; the last frame is written instead",
+                     result.gameSeconds);
+        result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
+    }
+    result.playerLeft = session.PlayerLeft();
+    result.enemyLeft = session.EnemyLeft();
     return result;
 }
 

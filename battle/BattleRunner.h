@@ -3,6 +3,7 @@
 // vask-battle executable, its tests and the battle benchmarks.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,39 @@ struct BattleRunResult {
     std::string error;  // why the battle could not start or be shown
 
     std::string ToJson() const;
+};
+
+class BattleManager;
+
+// One battle's scene as the runner builds it: the campaign manager with both armies as garrisons, the
+// update loop, the battlefield and its camera, in a private data folder. The benchmarks drive it
+// frame by frame; RunBattle fights it to the end.
+class BattleSession {
+public:
+    explicit BattleSession(const BattleRunInput& input);
+    ~BattleSession();
+    BattleSession(const BattleSession&) = delete;
+    BattleSession& operator=(const BattleSession&) = delete;
+
+    // StartBattle with both armies; false when the controller refuses.
+    bool Start();
+    // Frames until the enemy has marched in (its cap or its roster used up).
+    void RunPlanning();
+    void BeginCombat();
+    // One frame of one fixed step.
+    void Frame();
+    bool ended() const { return _ended; }
+    bool victory() const { return _victory; }
+    BattleManager* manager() const { return _manager; }
+    std::vector<BattleRunStack> PlayerLeft() const;
+    std::vector<BattleRunStack> EnemyLeft() const;
+
+private:
+    struct Scratch;
+    std::unique_ptr<Scratch> _scratch;
+    BattleManager* _manager = nullptr;
+    bool _ended = false;
+    bool _victory = false;
 };
 
 // Reads the file's text; nothing and a message for anything that is not a valid battle.

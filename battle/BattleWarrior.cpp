@@ -66,10 +66,16 @@ void BattleWarrior::ConfigureForRosterEntry(GarrisonUnitPtr unit, const BattleUn
     if (_rosterUnit) {
         _rosterUnit->CheckForErrors();
         _npcType = _rosterUnit->unitClassEnum;
-        if (_spriteRenderer) {
+        // The picture depends on the class and the upgrades only; a pooled soldier that comes back as
+        // the same kind keeps the one it has, so a spawn looks nothing up.
+        const auto& upgrades = _rosterUnit->unitUpgrades;
+        bool sameKind = _spriteClass == _rosterUnit->unitClass && upgrades && _spriteUpgrades == *upgrades;
+        if (_spriteRenderer && !sameKind) {
+            _spriteClass = _rosterUnit->unitClass;
+            if (upgrades) _spriteUpgrades.assign(upgrades->begin(), upgrades->end());
             std::string name = _rosterUnit->UnitSprite();
             // A picture that is not drawn yet keeps the template's own sprite.
-            if (!name.empty() && Assets::Exists(name))
+            if (!name.empty() && Assets::Exists(name, ".png"))
                 if (auto texture = Texture::Load(name, FilterMode::Point)) _spriteRenderer->sprite = Sprite::Create(texture);
         }
     }
@@ -106,24 +112,25 @@ void BattleWarrior::PrepareForSpawn(RelationshipType relationType, Vector3 spawn
         _rigidbody->SetAngularVelocity(0);
     }
     StopAllRoutines();
-    if (_curLastGhostTime > 0) {
-        if (_rigidbody) _rigidbody->SetBodyType(RigidbodyType2D::Kinematic);
-        StartRoutine(GhostRoutine());
-    } else if (_rigidbody) {
-        _rigidbody->SetBodyType(RigidbodyType2D::Dynamic);
-    }
+    _isGhost = _curLastGhostTime > 0;
+    if (_rigidbody) _rigidbody->SetBodyType(_isGhost ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
 }
 
-Routine BattleWarrior::GhostRoutine() {
-    while (_curLastGhostTime > 0) {
+// The ghost countdown, once per frame (a plain per-frame check rather than a routine, so a spawn
+// allocates nothing).
+void BattleWarrior::Update() {
+    if (!_isGhost) return;
+    if (_curLastGhostTime > 0) {
         _curLastGhostTime -= Time::deltaTime();
-        co_await NextFrame();
+        return;
     }
+    _isGhost = false;
     if (_rigidbody) _rigidbody->SetBodyType(RigidbodyType2D::Dynamic);
 }
 
 void BattleWarrior::ResetToPool() {
     StopAllRoutines();
+    _isGhost = false;
     _isSpawned = false;
     ClearEnemyTarget();
     _enemyRelationType = RelationshipType::None;

@@ -38,6 +38,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void Update() override;
     void OnCollisionEnter2D(const Collision2D& collision) override;
 
     void ConfigureForRosterEntry(GarrisonUnitPtr unit, const BattleUnitOrigin& origin);
@@ -68,6 +69,7 @@ public:
     const NPCData::BattleNPCDataStructure& NpcData() const { return _npcData; }
     const GarrisonUnitPtr& RosterUnit() const { return _rosterUnit; }
     float CurrentMoveSpeed() const { return _CONST_SPEED_OF_MOVE; }
+    bool IsGhost() const { return _isGhost; }
 
     void SetRelationTypeTo(RelationshipType relation);
     void InitializeRelationships();
@@ -97,7 +99,6 @@ private:
     void FindNextEnemy();
     void GoToEnemy();
     void AttackEnemy();
-    Routine GhostRoutine();
     static RelationshipType EnemyOf(RelationshipType own);
 
     RelationshipType _ownRelationshipType = RelationshipType::Neutral;
@@ -118,6 +119,9 @@ private:
     int _enemySpawnVersion = 0;
     bool _isSpawned = false;
     bool _registered = false;
+    bool _isGhost = false;
+    const UnitClassSO* _spriteClass = nullptr;  // the kind whose picture the sprite shows
+    std::vector<int> _spriteUpgrades;
 
     static inline BattleManager* _battleManager = nullptr;
 };

@@ -157,6 +157,25 @@ TEST_F(WarriorTest, APooledTargetSpawnedAgainIsNotAttackedAgain) {
     EXPECT_FALSE(a->HasEnemy());
 }
 
+TEST_F(WarriorTest, AFreshSoldierIsAGhostForItsRowsTime) {
+    Row(UnitClass::Warrior).CONST_SPAWN_GHOST_TIME = 0.1f;
+    BattleWarrior* w = Spawn(UnitClass::Warrior, RelationshipType::Ally, {0, 0, 0});
+    auto* body = w->GetComponent<Rigidbody2D>();
+    EXPECT_TRUE(w->IsGhost());
+    EXPECT_EQ(body->bodyType(), RigidbodyType2D::Kinematic);
+    Steps(3);
+    EXPECT_EQ(body->bodyType(), RigidbodyType2D::Kinematic);
+    Steps(5);
+    EXPECT_FALSE(w->IsGhost());
+    EXPECT_EQ(body->bodyType(), RigidbodyType2D::Dynamic);
+    // Back in the pool it is kinematic again; with no ghost time a spawn is dynamic at once.
+    w->ResetToPool();
+    EXPECT_EQ(body->bodyType(), RigidbodyType2D::Kinematic);
+    Row(UnitClass::Warrior).CONST_SPAWN_GHOST_TIME = 0;
+    BattleWarrior* solid = Spawn(UnitClass::Warrior, RelationshipType::Enemy, {3, 0, 0});
+    EXPECT_EQ(solid->GetComponent<Rigidbody2D>()->bodyType(), RigidbodyType2D::Dynamic);
+}
+
 TEST_F(WarriorTest, ArchersStopShortWhileWarriorsWalkIn) {
     for (UnitClass c : {UnitClass::Archer, UnitClass::Warrior}) {
         Row(c).CONST_DISTANCE_TO_START_ATTACKING = 1;
