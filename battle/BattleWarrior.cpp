@@ -11,10 +11,8 @@
 #include "engine/math/Random.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/assets/Assets.h"
-#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRegistry.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 
@@ -73,10 +71,8 @@ void BattleWarrior::ConfigureForRosterEntry(GarrisonUnitPtr unit, const BattleUn
         if (_spriteRenderer && !sameKind) {
             _spriteClass = _rosterUnit->unitClass;
             if (upgrades) _spriteUpgrades.assign(upgrades->begin(), upgrades->end());
-            std::string name = _rosterUnit->UnitSprite();
             // A picture that is not drawn yet keeps the template's own sprite.
-            if (!name.empty() && Assets::Exists(name, ".png"))
-                if (auto texture = Texture::Load(name, FilterMode::Point)) _spriteRenderer->sprite = Sprite::Create(texture);
+            if (auto sprite = SpriteRegistry::Find(_rosterUnit->UnitSprite())) _spriteRenderer->sprite = sprite;
         }
     }
     if (NPCData::BattleNPCData::Current()) _npcData = NPCData::BattleNPCData::Current()->GetDataFor(_npcType);

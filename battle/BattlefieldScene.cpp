@@ -8,6 +8,7 @@
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRegistry.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
@@ -62,7 +63,9 @@ GameObject* MakeSoldierObject(UnitClass unitClass, Transform* parent, float radi
     body->SetAngularDrag(20);
     go->AddComponent<CircleCollider2D>(radius);
     auto* renderer = go->AddComponent<SpriteRenderer>();
-    renderer->sprite = SoldierPlaceholderSprite(unitClass);
+    // The painted soldier of the class, else a mark drawn here.
+    renderer->sprite = SpriteRegistry::Find("Sprites/Units/" + std::string(UnitClassName(unitClass)));
+    if (!renderer->sprite) renderer->sprite = SoldierPlaceholderSprite(unitClass);
     renderer->sortingOrder = SoldierSortingOrder;
     auto* warrior = go->AddComponent<BattleWarrior>();
     warrior->_npcType = unitClass;

@@ -28,8 +28,8 @@ BattleManager* BuildBattlefield(const BattlefieldLayout& layout = {});
 // circle collider, a sprite and a BattleWarrior.
 GameObject* MakeSoldierObject(UnitClass unitClass, Transform* parent, float radius = 0.25f);
 
-// The picture a soldier of the class is drawn with: a small white mark per class, tinted by side.
-// Drawn in code until the painted soldier sprites exist.
+// A small white mark per class, tinted by side: what a soldier is drawn with when no painted
+// soldier of its class is packaged.
 std::shared_ptr<Sprite> SoldierPlaceholderSprite(UnitClass unitClass);
 
 }  // namespace vask
