@@ -18,6 +18,7 @@
 #include "engine/physics/Colliders.h"
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
@@ -121,11 +122,7 @@ std::optional<Color> BattleManager::BattleTileTerrainColor() const {
     return std::nullopt;
 }
 
-uint32_t BattleManager::TickCount() {
-    if (_tickOverride) return *_tickOverride;
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    return static_cast<uint32_t>(ms.count());
-}
+uint32_t BattleManager::TickCount() { return static_cast<uint32_t>(WallClock::TickCount()); }
 
 // ---- Starting a battle ----
 
@@ -609,7 +606,8 @@ std::optional<Bounds> BattleManager::DeployZone() const {
 bool BattleManager::TryGetPlayerDeployBounds(Bounds& bounds) const {
     std::optional<Bounds> box;
     if (GameObject* confiner = battleConfiner.get()) {
-        if (BoxCollider2D* collider = confiner->GetComponent<BoxCollider2D>()) box = collider->bounds();
+        if (BoxVolume* volume = confiner->GetComponent<BoxVolume>()) box = volume->bounds();
+        else if (BoxCollider2D* collider = confiner->GetComponent<BoxCollider2D>()) box = collider->bounds();
     } else if (IBattleCameraController* camera = IBattleCameraController::Current()) {
         box = camera->BattleConfinerBounds();
     }

@@ -135,9 +135,8 @@ public:
     int GenerateBattleSeed() const;
     void ResetBattleRuntimeState();
 
-    // The millisecond tick count the seed mixes in; a runner may pin it for reproducible battles.
+    // The system's millisecond tick count the seed mixes in (it follows a pinned wall clock).
     static uint32_t TickCount();
-    static void SetTickCountOverride(std::optional<uint32_t> ticks) { _tickOverride = ticks; }
 
     // --- Pools ---
     bool TryGetWarriorTemplate(UnitClass unitClass, WarriorTemplate* out = nullptr) const;
@@ -227,7 +226,6 @@ private:
     std::vector<BattleWarrior*> _scratch;
 
     static inline Ref<BattleManager> _current;
-    static inline std::optional<uint32_t> _tickOverride;
 };
 
 }  // namespace vask

@@ -31,6 +31,8 @@
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Physics2DRaycaster.h"
+#include "engine/ui/UiFactory.h"
 
 namespace vask {
 
@@ -236,7 +238,8 @@ BattleSession::BattleSession(const BattleRunInput& input) : _scratch(std::make_u
 
     // The game draws from the shared unseeded source and the tick count; the runner alone pins them.
     Random::Shared().Seed(static_cast<uint64_t>(static_cast<uint32_t>(input.seed)) * 0x9E3779B97F4A7C15ULL + 1);
-    BattleManager::SetTickCountOverride(static_cast<uint32_t>(input.seed));
+    WallClock::Set(WallClock::UnixEpochTicks + static_cast<int64_t>(static_cast<uint32_t>(input.seed)) *
+                                                   WallClock::TicksPerMillisecond);
 
     GameObject* loop = GameObject::CreateInactive("UpdateManager");
     loop->AddComponent<UpdateManagerSCRIPT>()->Initialize();
@@ -256,6 +259,8 @@ BattleSession::BattleSession(const BattleRunInput& input) : _scratch(std::make_u
     cameraObject->transform().SetPosition({0, 0, -10});
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->backgroundColor = {0.12f, 0.14f, 0.12f, 1};
+    cameraObject->AddComponent<Physics2DRaycaster>();  // taps and clicks reach the soldiers
+    UiFactory::CreateEventSystem();
     auto* cameraController = cameraObject->AddComponent<RunnerBattleCamera>();
     cameraController->camera = camera;
     IBattleCameraController::Current() = cameraController;
@@ -273,7 +278,7 @@ BattleSession::~BattleSession() {
     Engine::Reset();
     IBattleCameraController::Current() = nullptr;
     SingletonService::ResetCurrent();
-    BattleManager::SetTickCountOverride(std::nullopt);
+    WallClock::UseSystemClock();
 }
 
 bool BattleSession::Start() {

@@ -11,6 +11,7 @@
 #include "core/UpdateManagerSCRIPT.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/EventData.h"
 
 namespace vask {
 
@@ -18,7 +19,7 @@ class BattleManager;
 class Rigidbody2D;
 class SpriteRenderer;
 
-class BattleWarrior : public Component, public IFixedUpdatable {
+class BattleWarrior : public Component, public IFixedUpdatable, public IPointerClickHandler {
 public:
     using RelationshipType = Relationships::RelationshipType;
 
@@ -45,8 +46,9 @@ public:
     void PrepareForSpawn(RelationshipType relationType, Vector3 spawnPosition);
     void ResetToPool();
     void GetAttacked(int hitAmount);
-    // The player's tap on this soldier.
+    // The player's tap on this soldier (the world raycaster delivers it).
     void OnPointerClick();
+    void OnPointerClick(PointerEventData&) override { OnPointerClick(); }
 
     void SetEnemyGO(BattleWarrior* enemy);
     bool HasEnemy() const { return IsCurrentEnemyTargetValid(); }

@@ -11,6 +11,7 @@
 #include "engine/render/SpriteRegistry.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
 
 namespace vask {
@@ -90,8 +91,7 @@ BattleManager* BuildBattlefield(const BattlefieldLayout& layout) {
 
     GameObject* confiner = GameObject::Create("BattleConfiner", &map->transform());
     confiner->transform().SetLocalPosition(layout.confinerOffset);
-    auto* box = confiner->AddComponent<BoxCollider2D>(layout.confinerSize);
-    box->SetEnabled(false);  // only its box is read; it never enters the physics world
+    confiner->AddComponent<BoxVolume>(Vector3{0, 0, 0}, Vector3{layout.confinerSize.x, layout.confinerSize.y, 1});
 
     const Vector3 anchors[3] = {{0, 0, 0}, layout.enemyAnchorOffset, layout.allyAnchorOffset};
     const char* names[3] = {"SpawnPos", "SpawnPosEnemy", "SpawnPosAlly"};
