@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "BattleTestSupport.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Physics2DRaycaster.h"
+#include "engine/ui/UiFactory.h"
 
 namespace vask::test {
 namespace {
@@ -182,6 +188,27 @@ TEST_F(BattleTest, TapsDuringPlanningDoNothingAndCancelResetsEverything) {
     // The next battle reuses the pooled soldiers.
     ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 4}}), Roster({{UnitClass::Warrior, 4}})));
     EXPECT_EQ(bm->PooledCount(UnitClass::Warrior), 4);
+}
+
+TEST_F(BattleTest, ATapOnTheScreenStrikesTheEnemySoldierUnderIt) {
+    Screen::SetSize(1280, 720);
+    GameObject* camObject = GameObject::Create("Main Camera");
+    camObject->tag = "MainCamera";
+    camObject->transform().SetPosition({-500, 500, -10});
+    camObject->AddComponent<Camera>()->orthographicSize = 18;  // 20 pixels per world unit
+    camObject->AddComponent<Physics2DRaycaster>();
+    EventSystem* events = UiFactory::CreateEventSystem();
+    events->readInputModule = false;
+    ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 2}}), Roster({{UnitClass::Warrior, 2}})));
+    bm->BeginCombat();
+    BattleWarrior* enemy = bm->AllNPCs[RelationshipType::Enemy].front();
+    int hp = enemy->CurrentHitPoints();
+    Physics2D::SyncTransforms();
+    Vector3 p = enemy->Position();
+    Vector2 screen{640 + (p.x + 500) * 20, 360 + (p.y - 500) * 20};
+    events->ProcessPointer({0, screen, PointerPhase::Down, true});
+    events->ProcessPointer({0, screen, PointerPhase::Up, true});
+    EXPECT_EQ(enemy->CurrentHitPoints(), hp - 13);
 }
 
 TEST_F(BattleTest, TintComesFromTheTileUnderThePartyOrTheFallback) {
