@@ -312,6 +312,7 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     auto elapsed = [&] { return Time::time() - startTime; };
     bool shotPending = !options.screenshotPath.empty();
     bool open = true;
+    uint64_t lastFrame = 0;
     auto frame = [&] {
         if (options.watch || shotPending) {
             SDL_Event e;
@@ -325,7 +326,13 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
             result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
             shotPending = false;
         }
-        if (options.watch) SDL_Delay(static_cast<Uint32>(Time::FixedDeltaTime * 1000));
+        if (options.watch) {
+            // Real time: each frame holds until its 0.02 s have passed.
+            uint64_t now = SDL_GetPerformanceCounter();
+            double spent = lastFrame ? static_cast<double>(now - lastFrame) / SDL_GetPerformanceFrequency() : 0;
+            if (spent < Time::FixedDeltaTime) SDL_Delay(static_cast<Uint32>((Time::FixedDeltaTime - spent) * 1000));
+            lastFrame = SDL_GetPerformanceCounter();
+        }
     };
     // Planning: the enemy marches in by batches until its cap or roster is used up.
     BattleManager* bm = session.manager();

@@ -46,15 +46,26 @@ TEST_F(BattleTest, PlanningBringsTheEnemyInBatchesThenCombatBringsBothSides) {
     EXPECT_TRUE(bm->IsCombatActive());
     EXPECT_FALSE(bm->IsInPlanningPhase());
     EXPECT_EQ(bm->ActiveAllyCount(), 30);
-    for (BattleWarrior* w : bm->AllNPCs[RelationshipType::Ally]) EXPECT_TRUE(w->HasEnemy());
+    for (BattleWarrior* w : bm->AllNPCs[RelationshipType::Ally]) {
+        EXPECT_TRUE(w->HasEnemy());
+        EXPECT_TRUE(bm->IsInPlanningZone(w->Position(), RelationshipType::Ally));  // placed inside the zone
+    }
     Steps(55);  // one batch interval later the rest arrive
     EXPECT_EQ(bm->ActiveAllyCount(), 45);
     EXPECT_EQ(bm->RemainingAlliesToDeploy(), 0);
     // The player's soldiers stand in the deploy zone, the enemy above it.
     Bounds zone;
     ASSERT_TRUE(bm->TryGetPlayerDeployBounds(zone));
-    for (BattleWarrior* w : bm->AllNPCs[RelationshipType::Enemy])
+    for (BattleWarrior* w : bm->AllNPCs[RelationshipType::Enemy]) {
         EXPECT_GE(w->Position().y, zone.max().y + bm->formationCellSpacing - 0.5f);
+        EXPECT_TRUE(bm->IsInPlanningZone(w->Position(), RelationshipType::Enemy));  // the enemy is never held to it
+        EXPECT_FALSE(bm->IsInPlanningZone(w->Position(), RelationshipType::Ally));
+    }
+    Vector3 clamped = bm->ClampToPlanningZone({zone.center.x + 1000, zone.center.y - 1000, 7}, RelationshipType::Ally);
+    EXPECT_EQ(clamped.x, zone.max().x);
+    EXPECT_EQ(clamped.y, zone.min().y);
+    EXPECT_EQ(clamped.z, 0);
+    EXPECT_TRUE(bm->IsInPlanningZone(clamped, RelationshipType::Ally));
     EXPECT_EQ(camera.calls[0], "stop following");
     EXPECT_EQ(camera.calls[2], "pos -500 500");
     EXPECT_EQ(camera.calls[3], "zoom 18");
