@@ -210,6 +210,7 @@ TEST_F(BattleTest, ATapOnTheScreenStrikesTheEnemySoldierUnderIt) {
     camObject->AddComponent<Physics2DRaycaster>();
     EventSystem* events = UiFactory::CreateEventSystem();
     events->readInputModule = false;
+    bm->battleFormationPickMode = BattleFormationPickMode::ManualInspector;  // a layout that stays on screen
     ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 2}}), Roster({{UnitClass::Warrior, 2}})));
     bm->BeginCombat();
     BattleWarrior* enemy = bm->AllNPCs[RelationshipType::Enemy].front();
