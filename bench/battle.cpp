@@ -1,7 +1,7 @@
-// The battle's hot paths at the largest armies (300 soldiers a side on the field): one fixed step
-// of an engaged battle against a raw Box2D step of as many bodies (the ratio is what our soldiers,
-// controller and wrapper add), heap allocations per step in a second battle (pools warm), the
-// exhaustive target pass when combat begins, and a whole headless battle of 300 against 300.
+// The battle's hot paths: one fixed step of an engaged battle with 100, 200 and 300 soldiers a side
+// on the field (the three quality presets) against a raw Box2D step of as many bodies (the ratio is
+// what our soldiers, controller and wrapper add); and at 300 a side, heap allocations per step in a
+// second battle (pools warm), the exhaustive target pass when combat begins and a whole battle.
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
@@ -13,7 +13,9 @@
 #include "battle/BattleManager.h"
 #include "battle/BattleRunner.h"
 #include "engine/physics/Physics2D.h"
+#include "core/GameQualitySettings.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 
@@ -70,12 +72,15 @@ struct RawJam {
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void BM_BattleFixedStep300v300(benchmark::State& state) {
+void BM_BattleFixedStep(benchmark::State& state) {
     Log::SetConsoleLevel(LogLevel::Error);
     Graphics::UseNullRenderer();
-    BattleSession session(Armies(300, 300));
+    const int perSide = static_cast<int>(state.range(0));
+    // With reserves as large again, every place a death frees is filled at once.
+    BattleSession session(Armies(perSide, perSide));
+    Prefs::SetInt(GameQualitySettings::PrefKey, perSide <= 100 ? 0 : (perSide <= 200 ? 1 : 2));
     Engage(session, 6);
-    RawJam raw(300);
+    RawJam raw(perSide);
     double battleTime = 0, rawTime = 0;
     int onField = 0;
     for (auto _ : state) {
@@ -95,7 +100,7 @@ void BM_BattleFixedStep300v300(benchmark::State& state) {
     state.counters["ratio"] = rawTime > 0 ? battleTime / rawTime : 0;
     state.counters["soldiers_on_field"] = onField / n;
 }
-BENCHMARK(BM_BattleFixedStep300v300)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleFixedStep)->Arg(100)->Arg(200)->Arg(300)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_BattleAllocationsPerStepSecondBattle(benchmark::State& state) {
     Log::SetConsoleLevel(LogLevel::Error);
