@@ -29,7 +29,7 @@ bool InsideMark(UnitClass c, float x, float y) {
     bool nose = std::fabs(dx) <= 1.5f && dy > 4.0f && dy <= 7.5f;  // shows where the soldier faces
     switch (c) {
         case UnitClass::Knight: return (std::fabs(dx) <= 6.0f && std::fabs(dy) <= 6.0f) || nose;
-        case UnitClass::Cavalry: return (std::fabs(dx) <= 4.0f && std::fabs(dy) <= 7.5f) || disc && dy < 0;
+        case UnitClass::Cavalry: return (std::fabs(dx) <= 4.0f && std::fabs(dy) <= 7.5f) || (disc && dy < 0);
         case UnitClass::Archer: return (dy >= -6.5f && std::fabs(dx) <= (6.5f - dy) * 0.5f) || nose;
         case UnitClass::Pikeman: return (disc && r >= 3.0f) || (std::fabs(dx) <= 1.0f && dy > 0);
         default: return disc || nose;
