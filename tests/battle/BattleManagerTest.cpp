@@ -122,6 +122,10 @@ TEST_F(BattleTest, RefusedStartsChangeNothing) {
         {"a row without reach", [&] { rows[0].CONST_DISTANCE_TO_START_ATTACKING = 0; }, {{UnitClass::Warrior, 2}},
          "Warrior soldiers have no attack range"},
         {"no row", [&] { rows.erase(rows.begin() + 3); }, {{UnitClass::Archer, 2}}, "no soldier behaviour row for Archer"},
+        {"a speed spread as large as the speed", [&] { rows[0].CONST_SPEED_OF_MOVE_DISPERSION = 50; },
+         {{UnitClass::Warrior, 2}}, "Warrior soldiers could stand still or walk backwards"},
+        {"a class nobody can find", [&] { gm->unitClasses.erase(UnitClass::Knight); }, {{UnitClass::Knight, 2}},
+         "no unit class record for Knight"},
         {"an empty roster", [] {}, {}, "StartBattle: ally or enemy roster is empty."},
         {"no camera", [&] { IBattleCameraController::Current() = nullptr; }, {{UnitClass::Warrior, 2}},
          "StartBattle: camera controller is not available."},
@@ -136,6 +140,7 @@ TEST_F(BattleTest, RefusedStartsChangeNothing) {
         EXPECT_FALSE(bm->_battleMap->activeSelf()) << c.name;
         rows = savedRows;
         bm->battleWarriorTemplates = savedTemplates;
+        gm->unitClasses[UnitClass::Knight] = UnitClassSO::LoadForClass(UnitClass::Knight);
         IBattleCameraController::Current() = &camera;
     }
     // A missing battle map is refused, not a crash.
