@@ -33,6 +33,9 @@ public:
     virtual void RestorePrevCameraState() = 0;
     // Its battlefield box, used when the controller has no confiner of its own.
     virtual std::optional<Bounds> BattleConfinerBounds() const { return std::nullopt; }
+    // A screen point on the battlefield plane (z = 0); the main camera's projection unless the
+    // controller knows better. False without a camera.
+    virtual bool TryScreenToGameplayPlane(Vector2 screenPosition, Vector3& world) const;
 
     static IBattleCameraController*& Current() {
         static IBattleCameraController* current = nullptr;

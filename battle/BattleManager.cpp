@@ -80,6 +80,7 @@ void BattleManager::Start() {
     BattleWarrior::SetBattleManager(this);
     playerUnitPlacementMode = PlayerUnitPlacementMode::TapPlace;
     if (!planningPhaseUi) planningPhaseUi = Engine::FindObjectOfType<BattlePlanningUIBinder>(true);
+    SyncPlacementModeToggles();
 }
 
 void BattleManager::OnDestroy() {
