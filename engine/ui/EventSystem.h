@@ -37,9 +37,12 @@ public:
     // Reads pointers from the input module each frame (tests may switch it off to drive input alone).
     bool readInputModule = true;
 
-    // Every hit under the screen point, front-most first. Clears results first.
+    // Every hit under the screen point, front-most first: the canvases' hits, then the world's
+    // (colliders seen through a Physics2DRaycaster). Clears results first.
     void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& results);
-    // True when a raycast-target graphic of any canvas lies under the point.
+    // The canvases' hits only (world raycasters are not asked). Clears results first.
+    void RaycastInterface(Vector2 screenPoint, std::vector<RaycastResult>& results);
+    // True when a raycast-target graphic of any canvas lies under the point; world objects never count.
     bool IsPointerOverUI(Vector2 screenPoint);
     // The object under a pointer that is being tracked (pressed or hovering), or null.
     GameObject* ObjectUnderPointer(int pointerId) const;
@@ -71,6 +74,7 @@ private:
     void Release(PointerEventData& data, GameObject* hit);
     void Drag(PointerEventData& data);
     void ReadInputModule();
+    void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results, bool interfaceOnly);
 
     // Pointer slots are reused, so steady input allocates nothing.
     std::deque<PointerEventData> _pointers;
