@@ -9,7 +9,12 @@
 #include "campaign/WorldDefinitionSO.h"
 #include "campaign/registry/RegistryTestSupport.h"
 #include "engine/shapes/SpriteShape.h"
+#include "engine/tiles/Grid.h"
+#include "engine/tiles/Tilemap.h"
 #include "map/MapManager.h"
+#include "map/MapTile.h"
+#include "map/TileSO.h"
+#include "map/WorldLoadResult.h"
 #include "map/PartyLabelService.h"
 #include "map/SettlementTemplates.h"
 #include "map/SpriteShapeSmoother.h"
@@ -281,6 +286,88 @@ TEST(SpriteShapeSmootherTest, OpenSplinesKeepTheirEndsAndShortOnesStay) {
     host->ProcessChildSpriteShapes();
     EXPECT_EQ(shape->spline().GetPointCount(), 8);
     Engine::Reset();
+}
+
+}  // namespace
+}  // namespace vask::test
+
+// ---- Tile queries ----
+
+namespace vask::test {
+namespace {
+
+class MapTileQueryTest : public MapRuntimeTest {
+protected:
+    // Two grids of one layer each; the later grid's layer wins where both have a map tile.
+    void SetUp() override {
+        MapRuntimeTest::SetUp();
+        map = MakeMap();
+        for (int g = 0; g < 2; ++g) {
+            auto* grid = GameObject::Create("Grid " + std::to_string(g))->AddComponent<Grid>();
+            layers.push_back(grid->CreateLayer("Layer"));
+            map->grids.push_back(grid);
+        }
+        map->FillGridLayers();
+    }
+    static MapTile Tile(const TileSO* data, const char* name) {
+        MapTile t{name};
+        t.tileData = data;
+        return t;
+    }
+    MapManager* map = nullptr;
+    std::vector<Tilemap*> layers;
+};
+
+TEST_F(MapTileQueryTest, TheLaterLayerAnswersAndOtherTileKindsReadAsEmpty) {
+    ASSERT_EQ(map->CurrentTilemaps().size(), 2u);
+    TileSO land, sea;
+    land.movementSpeed = 1.5f;
+    sea.movementSpeed = 0.3f;
+    MapTile landTile = Tile(&land, "land"), seaTile = Tile(&sea, "sea");
+    vask::Tile plain{"plain"};
+    layers[0]->SetTile({0, 0, 0}, &landTile);
+    layers[1]->SetTile({0, 0, 0}, &seaTile);
+    layers[0]->SetTile({1, 0, 0}, &landTile);
+    layers[1]->SetTile({1, 0, 0}, &plain);
+    EXPECT_EQ(map->DetectMapTile({0.5f, 0.5f, 0}), &seaTile);
+    EXPECT_EQ(map->DetectMapTile({1.5f, 0.5f, 0}), &landTile);
+    EXPECT_EQ(map->DetectMapTile({5.5f, 0.5f, 0}), nullptr);
+    EXPECT_FALSE(map->IsValidMapPosition({5.5f, 0.5f, 0}));
+    EXPECT_FLOAT_EQ(map->GetTerrainMovementMultiplier({0.5f, 0.5f, 0}), 0.3f);
+}
+
+TEST_F(MapTileQueryTest, SpeedFactorsAreClamped) {
+    struct Case {
+        const char* name;
+        bool hasTile;
+        bool hasData;
+        float speed;
+        float expected;
+    };
+    for (const Case& c : {Case{"no tile", false, false, 0, 0.5f}, Case{"no data", true, false, 0, 0.5f},
+                          Case{"zero", true, true, 0.0f, 1.0f}, Case{"negative", true, true, -1.0f, 1.0f},
+                          Case{"tiny", true, true, 0.01f, 0.05f}, Case{"fast", true, true, 2.0f, 2.0f}}) {
+        TileSO data;
+        data.movementSpeed = c.speed;
+        MapTile tile = Tile(c.hasData ? &data : nullptr, c.name);
+        layers[0]->SetTile({3, 3, 0}, c.hasTile ? &tile : nullptr);
+        EXPECT_FLOAT_EQ(map->GetTerrainMovementMultiplier({3.5f, 3.5f, 0}), c.expected) << c.name;
+        EXPECT_EQ(map->IsValidMapPosition({3.5f, 3.5f, 0}), c.hasTile) << c.name;
+        layers[0]->SetTile({3, 3, 0}, nullptr);
+    }
+    // With a default tile every point is on the map and moves at its speed.
+    TileSO slow;
+    slow.movementSpeed = 0.7f;
+    MapTile fallback = Tile(&slow, "default");
+    map->defaultTile = &fallback;
+    EXPECT_TRUE(map->IsValidMapPosition({100, 100, 0}));
+    EXPECT_FLOAT_EQ(map->GetTerrainMovementMultiplier({100, 100, 0}), 0.7f);
+
+    BoundsInt bounds{1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(map->TryGetCurrentWorldCellBounds(bounds));
+    EXPECT_EQ(bounds, BoundsInt{});
+    EXPECT_FALSE(map->TryLoadWorld(nullptr).Success);
+    EXPECT_EQ(map->TryLoadWorld(nullptr).Message, "MapManager: WorldLoader is not assigned.");
 }
 
 }  // namespace
