@@ -2,7 +2,7 @@
 // terrain records' profiles, checked on the shape objects a player would see.
 #include <gtest/gtest.h>
 
-#include "MapTestSupport.h"
+#include "CellArt.h"
 #include "TestSupport.h"
 #include "engine/physics/Colliders.h"
 #include "engine/platform/Log.h"

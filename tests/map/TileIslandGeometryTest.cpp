@@ -1,7 +1,7 @@
 // Islands, exterior fills, traced outlines and their clean-up on ASCII-art cell fixtures.
 #include <gtest/gtest.h>
 
-#include "MapTestSupport.h"
+#include "CellArt.h"
 #include "engine/platform/Log.h"
 #include "map/TileIslandGeometry.h"
 
