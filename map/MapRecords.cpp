@@ -1,5 +1,6 @@
 // Reading the map's packaged records: terrain records, map tiles and the picture value table.
 #include "campaign/AssetCache.h"
+#include "map/MapGridSO.h"
 #include "map/MapTile.h"
 #include "map/TileSO.h"
 #include "map/WorldVisuaLoaderSO.h"
@@ -71,7 +72,22 @@ const WorldVisuaLoaderSO* WorldVisuaLoaderSO::Load(const std::string& name) {
     return AssetCache<WorldVisuaLoaderSO>::Get(name);
 }
 
+std::optional<MapGridSO> MapGridSO::FromJson(const Json& j, const std::string& name) {
+    MapGridSO grid;
+    record_detail::ReadMember(j, "cellSize", grid.cellSize);
+    if (auto it = j.find("originOffset"); it != j.end() && it->is_object()) {
+        record_detail::ReadMember(*it, "x", grid.originOffset.x);
+        record_detail::ReadMember(*it, "y", grid.originOffset.y);
+        record_detail::ReadMember(*it, "z", grid.originOffset.z);
+    }
+    grid.assetName = name;
+    return grid;
+}
+
+const MapGridSO* MapGridSO::Load(const std::string& name) { return AssetCache<MapGridSO>::Get(name); }
+
 void ClearMapRecordCaches() {
+    AssetCache<MapGridSO>::Clear();
     AssetCache<WorldVisuaLoaderSO>::Clear();
     AssetCache<MapTile>::Clear();
     AssetCache<TileSO>::Clear();

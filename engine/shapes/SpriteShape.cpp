@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include "engine/assets/Assets.h"
+#include "engine/assets/Record.h"
 #include "engine/physics/Colliders.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Material.h"
@@ -22,6 +25,33 @@ const std::shared_ptr<Material>& TiledFillMaterial() {
 
 Vector2 LeftNormal(Vector2 d) { return {-d.y, d.x}; }
 }  // namespace
+
+// ---- profiles --------------------------------------------------------------------------------
+
+const SpriteShapeProfile* SpriteShapeProfile::Load(const std::string& requested) {
+    static std::map<std::string, std::unique_ptr<SpriteShapeProfile>> loaded;
+    std::string name = requested;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) name.resize(name.size() - 5);
+    if (name.empty()) return nullptr;
+    if (auto it = loaded.find(name); it != loaded.end()) return it->second.get();
+    std::unique_ptr<SpriteShapeProfile> profile;
+    if (auto json = Assets::LoadJson(name); json && json->is_object()) {
+        profile = std::make_unique<SpriteShapeProfile>();
+        profile->name = name;
+        record_detail::ReadMember(*json, "fillColor", profile->fillColor);
+        record_detail::ReadMember(*json, "fillPixelsPerUnit", profile->fillPixelsPerUnit);
+        record_detail::ReadMember(*json, "edgeColor", profile->edgeColor);
+        record_detail::ReadMember(*json, "edgeWidth", profile->edgeWidth);
+        std::string texture;
+        record_detail::ReadMember(*json, "fillTexture", texture);
+        if (!texture.empty()) profile->fillTexture = Texture::Load(texture, FilterMode::Bilinear);
+    } else {
+        Log::Warning("SpriteShapeProfile: {} is missing or not a JSON object", name);
+    }
+    const SpriteShapeProfile* result = profile.get();
+    loaded.emplace(name, std::move(profile));
+    return result;
+}
 
 // ---- renderer --------------------------------------------------------------------------------
 
@@ -55,7 +85,14 @@ void SpriteShapeRenderer::Draw(GeometrySink& sink) {
 
 // ---- controller ------------------------------------------------------------------------------
 
+void SpriteShapeController::LateUpdate() {
+    if (!_built || _spline.version() != _builtSplineVersion || spriteShape != _builtProfile) RefreshSpriteShape();
+}
+
 void SpriteShapeController::RefreshSpriteShape() {
+    _built = true;
+    _builtSplineVersion = _spline.version();
+    _builtProfile = spriteShape;
     std::vector<OutlinePoint> outline = TessellateSpline(_spline, splineDetail);
     _outline.clear();
     _outline.reserve(outline.size());

@@ -14,7 +14,9 @@ namespace vask {
 
 class Material;
 
-// How a shape looks. Shared by every shape made from it.
+// How a shape looks. Shared by every shape made from it; shapes hold it by pointer and never own
+// it, so it must outlive them (packaged profiles live for the whole run, others belong to the scene
+// that builds the shapes).
 struct SpriteShapeProfile {
     std::string name;
     Color fillColor = Color::White();
@@ -24,6 +26,11 @@ struct SpriteShapeProfile {
     float fillPixelsPerUnit = 100;
     Color edgeColor = Color::White();
     float edgeWidth = 0;  // world units across the band, centred on the outline; 0: no band
+
+    // A packaged profile by record name ("ShapeProfiles/Coast"), loaded once and kept for the run:
+    // {"fillColor": [r, g, b, a], "fillTexture": picture name, "fillPixelsPerUnit",
+    //  "edgeColor": [r, g, b, a], "edgeWidth"}. nullptr (logged once) when it is missing or unreadable.
+    static const SpriteShapeProfile* Load(const std::string& name);
 };
 
 // Draws the fill (the mesh renderer's mesh and texture) and then the edge band over it. The renderer's
@@ -38,7 +45,7 @@ public:
 
 class SpriteShapeController : public Component {
 public:
-    std::shared_ptr<SpriteShapeProfile> spriteShape;
+    const SpriteShapeProfile* spriteShape = nullptr;
     // Samples per curved segment (straight segments are never subdivided).
     int splineDetail = 16;
     // Rebuilding the mesh also rebakes the collider.
@@ -52,6 +59,9 @@ public:
     // Rebuilds the fill and edge meshes from the spline and the profile and hands them to the
     // object's SpriteShapeRenderer (when it has one); with autoUpdateCollider also bakes the collider.
     void RefreshSpriteShape();
+    // Rebuilds before the frame is drawn when the spline or the profile changed since the last build,
+    // so code that edits a spline need not refresh it.
+    void LateUpdate() override;
     // Writes the outline into the object's collider: a closed spline into its PolygonCollider2D, an
     // open one into its EdgeCollider2D, adding a trigger collider when there is none (a shape notices
     // overlaps but never pushes bodies). Skipped when the outline has not changed since the last bake.
@@ -74,6 +84,9 @@ private:
     std::shared_ptr<Mesh> _edge = std::make_shared<Mesh>();
     bool _fillClean = true;
     uint64_t _outlineVersion = 0, _bakedVersion = 0;
+    uint64_t _builtSplineVersion = 0;
+    const SpriteShapeProfile* _builtProfile = nullptr;
+    bool _built = false;
 };
 
 }  // namespace vask

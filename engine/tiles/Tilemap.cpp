@@ -94,53 +94,71 @@ int Tilemap::IndexOf(const Tile* tile) {
     return index;
 }
 
-void Tilemap::Write(Vector3Int cell, const Tile* tile) {
-    int index = IndexOf(tile);
-    if (index < 0) {
-        Log::Error("Tilemap: {} holds {} different tiles already; tile \"{}\" not placed",
-                   gameObject() ? gameObject()->name : std::string(), MaxDistinctTiles, tile->name);
-        return;
+void Tilemap::NoteAdded(Vector3Int cell) {
+    if (_tileCount++ == 0) {
+        _bounds = BoundsInt(cell, {1, 1, 1});
+        _boundsStale = false;
+    } else if (!_boundsStale && !_bounds.Contains(cell)) {
+        Vector3Int lo = _bounds.min(), hi = _bounds.max();
+        lo = {std::min(lo.x, cell.x), std::min(lo.y, cell.y), std::min(lo.z, cell.z)};
+        hi = {std::max(hi.x, cell.x + 1), std::max(hi.y, cell.y + 1), std::max(hi.z, cell.z + 1)};
+        _bounds = BoundsInt(lo, hi - lo);
     }
-    int cx = cell.x >> ChunkShift, cy = cell.y >> ChunkShift;
-    size_t offset = static_cast<size_t>((cell.y & Mask) * ChunkSide + (cell.x & Mask));
-    if (index == 0) {
-        const Plane* found = FindPlane(cell.z);
-        if (!found) return;
-        Plane& plane = const_cast<Plane&>(*found);
-        Chunk* chunk = plane.ChunkAt(cx, cy);
-        if (!chunk || chunk->cells[offset] == 0) return;
-        chunk->cells[offset] = 0;
-        --chunk->count;
-        --plane.count;
-        --_tileCount;
-        // A cell on the edge of the box may have been the last one holding it there.
-        if (!_boundsStale && (cell.x == _bounds.xMin() || cell.x == _bounds.xMax() - 1 ||
-                              cell.y == _bounds.yMin() || cell.y == _bounds.yMax() - 1 ||
-                              cell.z == _bounds.zMin() || cell.z == _bounds.zMax() - 1))
-            _boundsStale = true;
-        return;
-    }
-    Plane& plane = EnsurePlane(cell.z);
-    Chunk& chunk = EnsureChunk(plane, cx, cy);
-    uint16_t& slot = chunk.cells[offset];
-    if (slot == 0) {
-        ++chunk.count;
-        ++plane.count;
-        if (_tileCount++ == 0) {
-            _bounds = BoundsInt(cell, {1, 1, 1});
-            _boundsStale = false;
-        } else if (!_boundsStale && !_bounds.Contains(cell)) {
-            Vector3Int lo = _bounds.min(), hi = _bounds.max();
-            lo = {std::min(lo.x, cell.x), std::min(lo.y, cell.y), std::min(lo.z, cell.z)};
-            hi = {std::max(hi.x, cell.x + 1), std::max(hi.y, cell.y + 1), std::max(hi.z, cell.z + 1)};
-            _bounds = BoundsInt(lo, hi - lo);
+}
+
+void Tilemap::NoteRemoved(Vector3Int cell) {
+    --_tileCount;
+    // A cell on the edge of the box may have been the last one holding it there.
+    if (!_boundsStale && (cell.x == _bounds.xMin() || cell.x == _bounds.xMax() - 1 || cell.y == _bounds.yMin() ||
+                          cell.y == _bounds.yMax() - 1 || cell.z == _bounds.zMin() || cell.z == _bounds.zMax() - 1))
+        _boundsStale = true;
+}
+
+void Tilemap::WriteRow(int x0, int y, int z, const Tile* const* tiles, int count) {
+    const int cy = y >> ChunkShift;
+    const int rowOffset = (y & Mask) * ChunkSide;
+    Plane* plane = const_cast<Plane*>(FindPlane(z));
+    for (int x = x0, end = x0 + count; x < end;) {
+        const int cx = x >> ChunkShift;
+        const int segmentEnd = std::min(end, (cx + 1) << ChunkShift);
+        bool anyTile = false;
+        for (int i = x; i < segmentEnd && !anyTile; ++i) anyTile = tiles[i - x0] != nullptr;
+        Chunk* chunk = nullptr;
+        if (anyTile) {
+            if (!plane) plane = &EnsurePlane(z);
+            chunk = &EnsureChunk(*plane, cx, cy);
+        } else if (plane) {
+            chunk = plane->ChunkAt(cx, cy);  // only clearing: a missing chunk has nothing to clear
         }
+        if (chunk) {
+            uint16_t* cells = chunk->cells.data() + rowOffset;
+            for (int i = x; i < segmentEnd; ++i) {
+                const Tile* tile = tiles[i - x0];
+                int index = IndexOf(tile);
+                if (index < 0) {
+                    Log::Error("Tilemap: {} holds {} different tiles already; tile \"{}\" not placed",
+                               gameObject() ? gameObject()->name : std::string(), MaxDistinctTiles, tile->name);
+                    continue;
+                }
+                uint16_t& slot = cells[i & Mask];
+                if (slot == 0 && index != 0) {
+                    ++chunk->count;
+                    ++plane->count;
+                    NoteAdded({i, y, z});
+                } else if (slot != 0 && index == 0) {
+                    --chunk->count;
+                    --plane->count;
+                    NoteRemoved({i, y, z});
+                }
+                slot = static_cast<uint16_t>(index);
+            }
+        }
+        x = segmentEnd;
     }
-    slot = static_cast<uint16_t>(index);
 }
 
 void Tilemap::SetTile(Vector3Int cell, const Tile* tile) {
-    Write(cell, tile);
+    WriteRow(cell.x, cell.y, cell.z, &tile, 1);
     ++_revision;
 }
 
@@ -151,18 +169,19 @@ void Tilemap::SetTilesBlock(const BoundsInt& box, std::span<const Tile* const> t
         Log::Warning("Tilemap: a block of {} cells needs as many tiles, got {}; nothing set", cells, tiles.size());
         return;
     }
+    const int width = box.size.x;
     size_t i = 0;
     for (int z = box.zMin(); z < box.zMax(); ++z)
-        for (int y = box.yMin(); y < box.yMax(); ++y)
-            for (int x = box.xMin(); x < box.xMax(); ++x) Write({x, y, z}, tiles[i++]);
+        for (int y = box.yMin(); y < box.yMax(); ++y, i += static_cast<size_t>(width))
+            WriteRow(box.xMin(), y, z, tiles.data() + i, width);
     ++_revision;
 }
 
 void Tilemap::FillBlock(const BoundsInt& box, const Tile* tile) {
     if (box.volume() == 0) return;
+    std::vector<const Tile*> row(static_cast<size_t>(box.size.x), tile);
     for (int z = box.zMin(); z < box.zMax(); ++z)
-        for (int y = box.yMin(); y < box.yMax(); ++y)
-            for (int x = box.xMin(); x < box.xMax(); ++x) Write({x, y, z}, tile);
+        for (int y = box.yMin(); y < box.yMax(); ++y) WriteRow(box.xMin(), y, z, row.data(), box.size.x);
     ++_revision;
 }
 

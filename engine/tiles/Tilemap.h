@@ -90,7 +90,10 @@ private:
     Chunk& EnsureChunk(Plane& plane, int cx, int cy);
     // 0 for nullptr; a new index for a tile not seen before; -1 when the list is full.
     int IndexOf(const Tile* tile);
-    void Write(Vector3Int cell, const Tile* tile);
+    // Writes `count` cells of one row from x0; each chunk the row crosses is looked up once.
+    void WriteRow(int x0, int y, int z, const Tile* const* tiles, int count);
+    void NoteAdded(Vector3Int cell);
+    void NoteRemoved(Vector3Int cell);
     void RecomputeBounds() const;
 
     std::vector<Plane> _planes;  // ascending z

@@ -47,6 +47,20 @@ TEST_F(TilemapTest, RandomEditsMatchAPlainMapAcrossChunkEdges) {
         layer->SetTile(cell, tile);
         if (tile) expected[{cell.x, cell.y, cell.z}] = tile;
         else expected.erase({cell.x, cell.y, cell.z});
+        if (step % 50 == 0) {
+            // A block across chunk edges, with empty entries among the tiles.
+            BoundsInt box({random.Range(-150, 100), random.Range(-80, 190), random.Range(0, 2) * 3 - 1},
+                          {random.Range(1, 90), random.Range(1, 4), 1});
+            std::vector<const Tile*> tiles(static_cast<size_t>(box.volume()));
+            for (auto& t : tiles) t = kinds[random.Range(0, 4)];
+            layer->SetTilesBlock(box, tiles);
+            size_t i = 0;
+            for (int y = box.yMin(); y < box.yMax(); ++y)
+                for (int x = box.xMin(); x < box.xMax(); ++x, ++i) {
+                    if (tiles[i]) expected[{x, y, box.position.z}] = tiles[i];
+                    else expected.erase({x, y, box.position.z});
+                }
+        }
         if (step % 997 == 0) {
             // Clear a strip so that the box must shrink.
             for (int y = -70; y < 200; ++y) {
