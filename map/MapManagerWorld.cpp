@@ -6,6 +6,7 @@
 #include "map/MapManager.h"
 #include "map/MapTile.h"
 #include "map/SpriteShapeSmoother.h"
+#include "map/TilemapToSpriteShapeGenerator.h"
 #include "map/WorldLoadResult.h"
 #include "map/WorldLoader.h"
 
@@ -33,6 +34,8 @@ void MapManager::LoadWorld(const std::string& worldFolder) {
 
 void MapManager::RebuildMapRuntimeVisuals() {
     FillGridLayers();
+    if (TilemapToSpriteShapeGenerator* generator = tilemapToSpriteShapeGenerator.get())
+        generator->GenerateFromTileData(tilemaps);
     if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
 }
 

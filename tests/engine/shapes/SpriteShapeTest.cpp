@@ -140,15 +140,15 @@ protected:
         GameObject* go = GameObject::Create("Shape");
         go->AddComponent<SpriteShapeRenderer>();
         auto* c = go->AddComponent<SpriteShapeController>();
-        auto profile = std::make_shared<SpriteShapeProfile>();
-        profile->fillColor = {0.2f, 0.6f, 0.3f, 1};
-        profile->edgeColor = {0.9f, 0.8f, 0.5f, 1};
-        profile->edgeWidth = edgeWidth;
-        c->spriteShape = profile;
+        profile.fillColor = {0.2f, 0.6f, 0.3f, 1};
+        profile.edgeColor = {0.9f, 0.8f, 0.5f, 1};
+        profile.edgeWidth = edgeWidth;
+        c->spriteShape = &profile;
         c->spline().isOpenEnded = open;
         for (size_t i = 0; i < points.size(); ++i) c->spline().InsertPointAt(static_cast<int>(i), points[i]);
         return c;
     }
+    SpriteShapeProfile profile;
 };
 
 TEST_F(SpriteShapeTest, FillAreaEqualsTheOutlineAreaAndFeedsTheRenderer) {
@@ -196,7 +196,7 @@ TEST_F(SpriteShapeTest, EdgeBandIsCentredOnTheOutlineAndScaledByHeight) {
         << "four quads that stop at the corners, and a wedge either side of each corner";
 
     // No edge width: no band.
-    c->spriteShape->edgeWidth = 0;
+    profile.edgeWidth = 0;
     c->RefreshSpriteShape();
     EXPECT_TRUE(c->edgeMesh()->triangles.empty());
 }
