@@ -19,6 +19,11 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "map/MapScene.h"
+#include "map/CameraController.h"
+#include "map/PartyScene.h"
+#include "map/PlayerController.h"
+#include "engine/physics/Collider2D.h"
+#include "core/SingletonService.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
@@ -61,6 +66,7 @@ void BuildGameScene() {
     BuildGameManagerObject();
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
+    BuildPartyAndMapCameraObjects();
     BuildEconomyGameSceneObjects();
 }
 
@@ -76,8 +82,13 @@ void StartDefaultWorldAfterGameLoaded() {
     }
     WorldDefinitionRuntime world = definition->ToRuntime();
     if (!WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr)) return;
-    if (Camera* camera = Camera::main())
-        camera->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, -10.0f});
+    if (MapManager* map = SingletonService::TryGet<MapManager>()) FitMapConfinerToLoadedWorld(*map);
+    if (GameManager* gm = GameManager::Current())
+        if (Component* party = gm->playerController.get()) {
+            Vector3 z = party->transform().position();
+            party->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, z.z});
+        }
+    if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
 }
 
 // The map's teardown reaches the strategic layer through these.
@@ -90,6 +101,19 @@ void LinkMapToStrategicLayer() {
         if (ThreatIndicatorPanel* indicators = ThreatIndicatorPanel::Current()) indicators->ClearAllIndicators();
     };
     links.cleanupTransientBattleGarrisons = &DiplomacyService::CleanupTransientBattleGarrisons;
+    // A tap on the map picks chase targets of the strategic layer through these.
+    PartyChaseLinks::Current().interactableCampaignArmyOf = [](Collider2D& collider) -> Transform* {
+        for (Transform* t = &collider.transform(); t; t = t->parent())
+            if (auto* marker = t->gameObject()->GetComponent<CampaignArmyMarker>())
+                return marker->CanPlayerInteract() ? &marker->transform() : nullptr;
+        return nullptr;
+    };
+    PartyChaseLinks::Current().engageableSquadOf = [](Collider2D& collider) -> Transform* {
+        for (Transform* t = &collider.transform(); t; t = t->parent())
+            if (auto* squad = t->gameObject()->GetComponent<AmbientSquadController>())
+                return squad->CanPlayerEngageInMap() ? &squad->transform() : nullptr;
+        return nullptr;
+    };
     links.findAmbientSquadsToClear = [] {
         std::vector<GameObject*> squads;
         for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))

@@ -1,0 +1,91 @@
+// The real game, headless: after start-up the party stands on the default world with the map
+// camera over it; a scripted tap walks it there at terrain speed with the view following.
+#include <gtest/gtest.h>
+
+#include "campaign/registry/RegistryTestSupport.h"
+#include "campaign/SettlementController.h"
+#include "core/GameScenes.h"
+#include "engine/input/Input.h"
+#include "engine/input/SyntheticInput.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FollowCamera.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/Scene.h"
+#include "map/CameraController.h"
+#include "map/MapManager.h"
+#include "map/PartyLabelService.h"
+#include "map/PlayerController.h"
+
+namespace vask::test {
+namespace {
+
+class PartyStartupTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        SingletonService::ResetCurrent();
+        SettlementController::ResetGarrisonReseedDecision();
+        SettlementController::SettlementVarietyMigrationStore::ResetCache();
+        Input::Install();
+        Input::ResetState();
+        Input::SetScreenSize(1280, 720);
+        Screen::SetSize(1280, 720);
+        Input::SetMousePresent(true);
+    }
+    void TearDown() override {
+        Input::ResetState();
+        RegistryTest::TearDown();
+        MapRuntimeLinks::Current() = MapRuntimeLinks{};
+        PartyChaseLinks::Current() = PartyChaseLinks{};
+    }
+};
+
+TEST_F(PartyStartupTest, ATapWalksThePartyToThePointWithTheViewFollowing) {
+    RegisterGameScenes();
+    SceneManager::LoadNow(BootstrapSceneName);
+    Frames(20);
+    GameManager* gm = GameManager::Current();
+    ASSERT_NE(gm, nullptr);
+    auto* party = dynamic_cast<PlayerController*>(gm->playerController.get());
+    ASSERT_NE(party, nullptr);
+    CameraController* view = CameraController::Instance();
+    ASSERT_NE(view, nullptr);
+    MapManager* map = SingletonService::Current()->Get<MapManager>();
+    ASSERT_NE(map, nullptr);
+    PartyLabelService* labels = SingletonService::Current()->Get<PartyLabelService>();
+    ASSERT_NE(labels, nullptr);
+    EXPECT_TRUE(labels->HasLabel("Player"));
+
+    Vector3 start = party->transform().position();
+    ASSERT_TRUE(map->IsValidMapPosition(start)) << "the party starts on land";
+    Vector3 camNow = view->mainCamera->transform().position();
+    EXPECT_NEAR(camNow.x, start.x, 0.5f) << "the view starts over the party";
+    EXPECT_NEAR(camNow.y, start.y, 0.5f);
+
+    // A point two units off, on land, tapped on screen.
+    Vector3 goal = start + Vector3{2, 0, 0};
+    for (Vector3 d : {Vector3{2, 0, 0}, Vector3{-2, 0, 0}, Vector3{0, 2, 0}, Vector3{0, -2, 0}})
+        if (map->IsValidMapPosition(start + d)) {
+            goal = start + d;
+            break;
+        }
+    Vector3 screen = view->mainCamera->WorldToScreenPoint(goal);
+    SyntheticInput::PointerDown({screen.x, screen.y});
+    Frames(1);
+    SyntheticInput::PointerUp({screen.x, screen.y});
+    Frames(2);
+    ASSERT_TRUE(party->IsMoving());
+
+    Frames(10);
+    EXPECT_EQ(view->vcam->follow(), &party->transform()) << "the view follows the walk";
+    EXPECT_NEAR(view->mainCamera->transform().position().x, party->transform().position().x, 1e-4f);
+
+    for (int i = 0; i < 600 && party->IsMoving(); ++i) Frames(1);
+    EXPECT_FALSE(party->IsMoving());
+    EXPECT_LT(Vector3::Distance(party->transform().position(), goal), party->arrivalEpsilon + 1e-4f);
+    Frames(3);
+    EXPECT_EQ(view->vcam->follow(), &view->rig->transform()) << "back on the rig after arriving";
+}
+
+}  // namespace
+}  // namespace vask::test
