@@ -25,6 +25,7 @@ struct RaycastResult {
     int depth = 0;         // draw position within the canvas (world: the sorting layer's place); higher is in front
     Vector2 screenPosition;
     Vector2 worldPosition;  // world hits: the point in the world under the pointer
+    bool fromInterface = false;  // found by an interface (canvas) raycaster; set by the event system
     bool isValid() const { return gameObject != nullptr; }
 };
 

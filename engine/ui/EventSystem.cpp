@@ -81,14 +81,27 @@ void EventSystem::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& resul
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() > b->sortingOrder();
         return a->instanceId() > b->instanceId();  // drawn later, so in front
     });
-    for (BaseRaycaster* r : _raycasters)
-        if (r->isActiveAndEnabled()) r->Raycast(screenPoint, results);
+    for (BaseRaycaster* r : _raycasters) {
+        if (!r->isActiveAndEnabled()) continue;
+        size_t first = results.size();
+        r->Raycast(screenPoint, results);
+        for (size_t i = first; i < results.size(); ++i) results[i].fromInterface = r->isInterface();
+    }
 }
 
 bool EventSystem::IsPointerOverUI(Vector2 screenPoint) {
     RaycastInterface(screenPoint, _hits);
     for (const RaycastResult& h : _hits)
         if (h.gameObject && !h.gameObject->isDestroying() && h.gameObject->GetComponentInParent<Graphic>()) return true;
+    return false;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    for (const PointerEventData& p : _pointers)
+        if (p.inUse && p.pointerId == pointerId) {
+            GameObject* over = p.pointerEnter.get();
+            return over && !over->isDestroying() && p.pointerCurrentRaycast.fromInterface;
+        }
     return false;
 }
 

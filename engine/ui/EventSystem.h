@@ -44,9 +44,10 @@ public:
     void RaycastInterface(Vector2 screenPoint, std::vector<RaycastResult>& results);
     // True when a raycast-target graphic of any canvas lies under the point; world objects never count.
     bool IsPointerOverUI(Vector2 screenPoint);
-    // The object under a pointer that is being tracked (pressed or hovering), or null.
+    // The object under a pointer that is being tracked (pressed or hovering), UI or world, or null.
     GameObject* ObjectUnderPointer(int pointerId) const;
-    bool IsPointerOverGameObject(int pointerId) const { return ObjectUnderPointer(pointerId) != nullptr; }
+    // Whether a tracked pointer is over a UI element; a world object under it does not count.
+    bool IsPointerOverGameObject(int pointerId) const;
 
     // Handles one pointer event now.
     void ProcessPointer(const PointerInput& input);

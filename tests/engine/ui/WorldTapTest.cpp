@@ -72,6 +72,14 @@ TEST_F(WorldTapTest, ClickGoesToThePanelOverAColliderAndToTheColliderElsewhere) 
     Tap(ScreenOf({0, 0}));
     EXPECT_TRUE(Clicked(panelLog));
     EXPECT_FALSE(Clicked(underPanel));
+    // A pointer resting on the soldier is over it, but not over the UI; on the panel it is.
+    Move(ScreenOf({4, 0}));
+    EXPECT_EQ(events->ObjectUnderPointer(0), open->gameObject());
+    EXPECT_FALSE(events->IsPointerOverGameObject(0));
+    Move(ScreenOf({0, 0}));
+    EXPECT_TRUE(events->IsPointerOverGameObject(0));
+    Move({5, 5});
+    open->log.clear();
     Tap(ScreenOf({4.3f, 0.2f}));
     EXPECT_TRUE(Clicked(open));
     EXPECT_EQ(open->log, (std::vector<std::string>{"enter", "down", "up", "click", "exit"}));
