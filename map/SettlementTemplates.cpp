@@ -97,7 +97,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
     GameObject* visualObject = GameObject::Create("Visual", &go->transform());
     auto* visual = visualObject->AddComponent<SpriteRenderer>();
     visual->sprite = PlaceholderSprite(templateName);
-    visual->sortingOrder = 10;
+    visual->sortingOrder = 100;  // above every terrain shape
 
     GameObject* nameObject = GameObject::Create("Name", &go->transform());
     nameObject->transform().SetLocalPosition({0.0f, -KindSize(templateName) * 0.5f - 0.3f, 0.0f});
@@ -107,7 +107,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
     label->settings.horizontal = HorizontalAlignment::Center;
     label->settings.vertical = VerticalAlignment::Middle;
     label->settings.wrap = false;
-    label->sortingOrder = 11;
+    label->sortingOrder = 101;
 
     auto* controller = go->AddComponent<SettlementController>();
     controller->_mercGarrison = merc;
@@ -121,7 +121,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
         auto* r = marker->AddComponent<SpriteRenderer>();
         r->sprite = PlaceholderSprite("Settlement_Fort");
         r->color = Color{0.9f, 0.1f, 0.1f, 0.8f};
-        r->sortingOrder = 12;
+        r->sortingOrder = 102;
         marker->transform().SetLocalScale({0.6f, 0.6f, 1.0f});
         return marker;
     };
