@@ -58,6 +58,8 @@ struct CampaignLinks {
     std::function<bool(const std::string& enemyGarrisonId, const std::string& reason)> tryDeclarePlayerWarForGarrison;
     // The map's settlement registry (a settlement registers itself when it starts).
     std::function<void(Component* settlement)> registerSettlementWithMap;
+    // The map resets and tops up every settlement's garrisons at an in-game day's roll-over.
+    std::function<void()> notifyInGameDayRollover;
     // Takes the battle triggers off a copied battle marker (and its children), so it only shows.
     std::function<void(GameObject* marker)> removeBattlePoints;
 
