@@ -213,6 +213,8 @@ void CameraController::LateUpdate() {
         if (!ShouldIgnore(t) && t.phase == TouchPhase::Moved) PanRigFromDrag(t);
     }
     HandleWheel();
+    // The view settles now, so the labels placed later in this pass sit on this frame's view.
+    FollowCamera::UpdateLiveOncePerFrame();
 }
 
 // The desktop wheel zooms about the pointer as spreading or closing fingers there would.

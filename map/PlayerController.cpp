@@ -226,4 +226,9 @@ void PlayerController::OnCollisionEnter2D(const Collision2D& collision) {
     if (IsDebugMode && collision.gameObject) Log::Info("Collided with {}", collision.gameObject->name);
 }
 
+// Settlements, squads and markers meet the party through trigger colliders: those contacts count too.
+void PlayerController::OnTriggerEnter2D(Collider2D& other) {
+    if (IsDebugMode) Log::Info("Collided with {}", other.gameObject()->name);
+}
+
 }  // namespace vask

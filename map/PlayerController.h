@@ -65,6 +65,7 @@ public:
     void Start() override;
     void OnDestroy() override;
     void OnCollisionEnter2D(const Collision2D& collision) override;
+    void OnTriggerEnter2D(Collider2D& other) override;
 
 private:
     // Nearest candidate to the tap among the colliders in the circle; the first reported wins a tie.

@@ -106,7 +106,7 @@ protected:
 TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const Snapshot player = PlayersFolder();
-    ASSERT_EQ(player.size(), 7u);
+    ASSERT_EQ(player.size(), 9u);  // with the two migration markers of the default world
     // An undamaged folder is a fixed point: starting again changes nothing.
     ASSERT_EQ(RunGame(), 0);
     ASSERT_EQ(Take(data.path()), player);

@@ -11,6 +11,7 @@
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/RectTransform.h"
 #include "map/CameraController.h"
 #include "map/MapManager.h"
 #include "map/PartyLabelService.h"
@@ -79,6 +80,17 @@ TEST_F(PartyStartupTest, ATapWalksThePartyToThePointWithTheViewFollowing) {
     Frames(10);
     EXPECT_EQ(view->vcam->follow(), &party->transform()) << "the view follows the walk";
     EXPECT_NEAR(view->mainCamera->transform().position().x, party->transform().position().x, 1e-4f);
+    // The label sits over the walking party on this frame's view, not the last one's.
+    for (int i = 0; i < 3; ++i) {
+        Frames(1);
+        RectTransform* label = labels->LabelOf("Player");
+        ASSERT_NE(label, nullptr);
+        Vector3 anchorOnScreen = view->mainCamera->WorldToScreenPoint(labels->entries().at("Player").LabelAnchor->transform().position());
+        Vector2 local;
+        ASSERT_TRUE(labels->poolRoot()->ScreenPointToLocalPoint({anchorOnScreen.x, anchorOnScreen.y}, local));
+        EXPECT_NEAR(label->anchoredPosition().x, local.x, 0.01f);
+        EXPECT_NEAR(label->anchoredPosition().y, local.y, 0.01f);
+    }
 
     for (int i = 0; i < 600 && party->IsMoving(); ++i) Frames(1);
     EXPECT_FALSE(party->IsMoving());
