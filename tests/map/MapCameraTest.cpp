@@ -10,6 +10,8 @@
 #include "engine/scene/BoxVolume.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
 #include "map/CameraController.h"
@@ -79,6 +81,31 @@ TEST_F(MapCameraTest, PinchesZoomWithinTheLensBoundsAndRaiseOnlyRealChanges) {
         EXPECT_FLOAT_EQ(controller->lensSize(), c.expected);
         EXPECT_EQ(sizes.size(), c.raised ? 1u : 0u);
     }
+}
+
+TEST_F(MapCameraTest, TwoFingersPinchAboutTheirMidpointWithoutDampingAndNotOverTheInterface) {
+    SyntheticInput::FingerDown(1, {540, 360});
+    SyntheticInput::FingerDown(2, {740, 360});
+    Frames(1);
+    SyntheticInput::FingerMove(1, {490, 360});
+    SyntheticInput::FingerMove(2, {790, 360});  // 100 pixels further apart
+    Frames(1);
+    EXPECT_FLOAT_EQ(controller->lensSize(), 8);
+    EXPECT_EQ(vcam->damping, (Vector3{0, 0, 0})) << "a pinch follows the fingers at once";
+    SyntheticInput::FingerUp(1, {490, 360});
+    SyntheticInput::FingerUp(2, {790, 360});
+    Frames(2);
+
+    UiFactory::CreateEventSystem();
+    Canvas* canvas = UiFactory::CreateCanvas("HUD", {1280, 720});
+    UiFactory::CreateImage("Corner Button", canvas->rectTransform(), {100, 100})->rectTransform()->SetAnchoredPosition({-500, 0});
+    Frames(1);
+    SyntheticInput::FingerDown(3, {140, 360});  // on the button
+    SyntheticInput::FingerDown(4, {740, 360});
+    Frames(1);
+    SyntheticInput::FingerMove(4, {640, 360});
+    Frames(1);
+    EXPECT_FLOAT_EQ(controller->lensSize(), 8);
 }
 
 TEST_F(MapCameraTest, ZoomingAboutAScreenCornerKeepsTheWorldPointUnderIt) {
