@@ -1,6 +1,8 @@
 // The party labels: registration, the pool and the placement after every frame.
 #include "map/PartyLabelService.h"
 
+#include <charconv>
+#include <string_view>
 #include <vector>
 
 #include "campaign/GameManager.h"
@@ -233,11 +235,15 @@ void PartyLabelService::LateUpdate() {
         if (_poolRoot && _poolRoot->ScreenPointToLocalPoint({screen.x, screen.y}, _uiCamera.get(), local))
             rect->SetAnchoredPosition(local);
 
+        // Written again every frame, but only a changed text is copied in (no allocation per frame).
         if (entry.UsesManualText) {
-            text->SetText(entry.ManualText);
+            if (text->text() != entry.ManualText) text->SetText(entry.ManualText);
         } else {
             Garrison* garrison = gm ? gm->GetGarrison(id) : nullptr;
-            text->SetText(garrison ? std::to_string(garrison->GetTotalUnitCount()) : "0");
+            char digits[24];
+            auto end = std::to_chars(digits, digits + sizeof digits, garrison ? garrison->GetTotalUnitCount() : 0).ptr;
+            std::string_view count(digits, static_cast<size_t>(end - digits));
+            if (text->text() != count) text->SetText(std::string(count));
         }
     }
 }

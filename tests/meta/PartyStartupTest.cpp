@@ -99,5 +99,30 @@ TEST_F(PartyStartupTest, ATapWalksThePartyToThePointWithTheViewFollowing) {
     EXPECT_EQ(view->vcam->follow(), &view->rig->transform()) << "back on the rig after arriving";
 }
 
+TEST_F(PartyStartupTest, WalkingIntoASettlementTouchesIt) {
+    RegisterGameScenes();
+    SceneManager::LoadNow(BootstrapSceneName);
+    Frames(20);
+    auto* party = dynamic_cast<PlayerController*>(GameManager::Current()->playerController.get());
+    ASSERT_NE(party, nullptr);
+    MapManager* map = SingletonService::Current()->Get<MapManager>();
+    ASSERT_FALSE(map->RegisteredSettlements().empty());
+    SettlementController* settlement = map->RegisteredSettlements()[0].get();
+    Component* touched = nullptr;
+    auto opened = CampaignLinks::Current().notifyPanelOpened;
+    CampaignLinks::Current().notifyPanelOpened = [&](Component* s) {
+        touched = s;
+        if (opened) opened(s);
+    };
+
+    Vector3 at = settlement->transform().position();
+    party->TeleportTo(at + Vector3{-3, 0, 0});
+    Frames(2);
+    EXPECT_EQ(touched, nullptr);
+    party->StartMovingTo(at);
+    for (int i = 0; i < 300 && party->IsMoving(); ++i) Frames(1);
+    EXPECT_EQ(touched, settlement);
+}
+
 }  // namespace
 }  // namespace vask::test
