@@ -5,6 +5,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/tiles/Grid.h"
 #include "engine/tiles/Tilemap.h"
+#include "engine/ui/Physics2DRaycaster.h"
 #include "map/MapGridSO.h"
 #include "map/MapManager.h"
 #include "map/SettlementTemplates.h"
@@ -64,6 +65,8 @@ MapManager* BuildMapGameSceneObjects() {
     camera->orthographic = true;
     camera->orthographicSize = MapViewSize;
     camera->backgroundColor = SeaColor;
+    // Taps on world colliders (a settlement's bump) reach their pointer-click handlers.
+    cameraObject->AddComponent<Physics2DRaycaster>();
     cameraObject->transform().SetPosition({0, 0, -10});
     return map;
 }

@@ -7,7 +7,9 @@
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "engine/physics/Colliders.h"
 #include "engine/platform/Prefs.h"
+#include "engine/ui/EventData.h"
 
 namespace vask::test {
 namespace {
@@ -87,6 +89,46 @@ TEST_F(SettlementControllerTest, TintFollowsTheOwnerAndRebindsOnReload) {
                                            OwnerType::None);
     s->RefreshVisualsFromState();
     EXPECT_EQ(s->settlementVisual->color, palette->GetColor(OwnerType::Player, s->State()->relationshipType));
+}
+
+// The settlement panel as the campaign manager drives it, recording what it is asked.
+class RecordingPanel : public ISettlementPanel {
+public:
+    std::vector<std::string> calls;
+    void ShowForSettlement(SettlementState* state, Component*) override {
+        calls.push_back("show " + (state ? state->settlementId : std::string("none")));
+    }
+    void Hide() override { calls.push_back("hide"); }
+    void TryRefreshForSettlement(const std::string&) override {}
+};
+
+TEST_F(SettlementControllerTest, ThePartysContactOpensAndClosesThePanelAndATapBumpsTheSprite) {
+    SettlementController* s = MakeSettlement("main.san_conquest");
+    Frames(1);
+    RecordingPanel panel;
+    gm->settlementPanel = &panel;
+    GameObject* party = GameObject::Create("Party");
+    party->tag = "Player";
+    auto* partyCollider = party->AddComponent<CircleCollider2D>();
+    GameObject* stranger = GameObject::Create("Squad");
+    auto* strangerCollider = stranger->AddComponent<CircleCollider2D>();
+    s->OnTriggerEnter2D(*strangerCollider);
+    s->OnTriggerEnter2D(*partyCollider);
+    s->OnTriggerExit2D(*strangerCollider);
+    s->OnTriggerExit2D(*partyCollider);
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"show main.san_conquest", "hide"}));
+    gm->settlementPanel = nullptr;
+
+    // Two quick taps: the second bump starts from where the sprite rests, so it never creeps up.
+    Transform& visual = s->settlementVisual->transform();
+    Vector3 rest = visual.localPosition();
+    PointerEventData tap(nullptr);
+    s->OnPointerClick(tap);
+    Frames(3);
+    EXPECT_GT(visual.localPosition().y, rest.y);
+    s->OnPointerClick(tap);
+    Frames(30);
+    EXPECT_NEAR(visual.localPosition().y, rest.y, 1e-4f);
 }
 
 TEST_F(SettlementControllerTest, AnEmptyCityFallsAtOnceWithWarDeclaredAndTheEnergyLine) {
