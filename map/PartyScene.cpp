@@ -14,6 +14,7 @@
 #include "engine/tiles/Grid.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Physics2DRaycaster.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFactory.h"
@@ -78,6 +79,8 @@ PartySceneObjects BuildPartyAndMapCameraObjects() {
     camera->orthographicSize = MapViewSize;
     camera->backgroundColor = SeaColor;
     cameraObject->transform().SetPosition({0, 0, -CameraDistance});
+    // Taps on world colliders (a settlement's bump) reach their pointer-click handlers.
+    cameraObject->AddComponent<Physics2DRaycaster>();
 
     BoxVolume* worldBox = MakeBox("World Confiner", {0, 0, 0}, {200, 200, 1});
     BoxVolume* battleBox = MakeBox("Battlefield Confiner", BattlefieldCentre, BattlefieldViewBox);
