@@ -12,6 +12,7 @@
 #include "campaign/SettlementDataSO.h"
 #include "campaign/UnitClassSO.h"
 #include "campaign/WorldDefinitionSO.h"
+#include "campaign/WorldMapPictureCheck.h"
 #include "engine/platform/Files.h"
 #include "engine/render/SpriteRegistry.h"
 
@@ -241,6 +242,10 @@ private:
                 Warning(name, "start configuration " + w->worldStartConfig + " is missing");
             if (!Assets::Exists(runtime.MapResourcePath(), ".png"))
                 Info(name, "map picture " + runtime.MapResourcePath() + ".png is not drawn yet");
+            else
+                for (const MapPictureIssue& issue :
+                     CheckWorldMapPicture(runtime, w->settlementLayout, w->playerSpawnPosition))
+                    Add(issue.level, name, issue.message);
             NoteSprite(w->previewSprite);
             if (!w->settlementLayout) {
                 Error(name, "settlement layout '" + w->settlementLayoutName + "' is missing");

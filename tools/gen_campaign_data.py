@@ -262,8 +262,9 @@ DEFAULT_WORLD = {
         ("Ingenhofen", "Village", (1, 0))]),
 }
 
-# Each faction's region on the placeholder map (lower-left corner and size of its 4 x 3 grid); the
-# map issue's generator moves settlements onto land. Map extent is about x -48..48, y -27..27.
+# Each faction's region on the map (lower-left corner and size of its 4 x 3 grid); the
+# world map generator (tools/gen_world_maps.py) keeps land under every settlement. Map extent is
+# about x -48..48, y -27..27.
 REGIONS = {
     "Centerals": ((-12, -8), (24, 16)),
     "Leftens": ((-46, -10), (22, 20)),

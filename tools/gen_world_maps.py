@@ -308,7 +308,10 @@ def default_world(root):
     land = bytearray(w * h)
     # A broad continent with lobes for the realms, bitten by noisy bays.
     lobes = [((0, 0), (30, 16)), ((-35, 0), (15, 15)), ((35, 0), (15, 15)),
-             ((0, -20), (24, 9)), ((0, 20), (24, 9)), ((-28, -14), (10, 7)), ((28, 16), (10, 7))]
+             ((0, -20), (24, 9)), ((0, 20), (24, 9)), ((-28, -14), (10, 7)), ((28, 16), (10, 7)),
+             # Islands off the coasts.
+             ((-52, -24), (4.5, 3.0)), ((54, -10), (3.0, 5.5)), ((-34, 27), (6.0, 2.5)), ((44, 28), (4.0, 2.0)),
+             ((10, -33), (5.0, 1.8))]
     for px, py, i in world.cells():
         x, y = world.world_of(px, py)
         body = max(1.0 - math.hypot((x - cx) / rx, (y - cy) / ry) for (cx, cy), (rx, ry) in lobes)
@@ -482,7 +485,7 @@ def europe_world(root):
         x, y = world.world_of(px, py)
         lat = y / 2.0 + 52.0
         lon = x / 1.5 + 12.0
-        wob = (fbm(x * 0.15, y * 0.15, 89) - 0.5) * 3.0
+        wob = (fbm(x * 0.12, y * 0.12, 89) - 0.5) * 6.0
         if lat + wob / 2 > 65.5:
             blue[i] = byte_of("Tundra")
         elif lon < -1.5 and lat + wob / 2 < 38.6 and lat > 36.2:

@@ -132,6 +132,7 @@ void Tilemap::WriteRow(int x0, int y, int z, const Tile* const* tiles, int count
         }
         if (chunk) {
             uint16_t* cells = chunk->cells.data() + rowOffset;
+            int addedFirst = INT_MAX, addedLast = INT_MIN, added = 0;
             for (int i = x; i < segmentEnd; ++i) {
                 const Tile* tile = tiles[i - x0];
                 int index = IndexOf(tile);
@@ -142,15 +143,22 @@ void Tilemap::WriteRow(int x0, int y, int z, const Tile* const* tiles, int count
                 }
                 uint16_t& slot = cells[i & Mask];
                 if (slot == 0 && index != 0) {
-                    ++chunk->count;
-                    ++plane->count;
-                    NoteAdded({i, y, z});
+                    if (added++ == 0) addedFirst = i;
+                    addedLast = i;
                 } else if (slot != 0 && index == 0) {
                     --chunk->count;
                     --plane->count;
                     NoteRemoved({i, y, z});
                 }
                 slot = static_cast<uint16_t>(index);
+            }
+            if (added) {
+                chunk->count += added;
+                plane->count += added;
+                // The box grows by the segment's first and last new cells; the count by all of them.
+                NoteAdded({addedFirst, y, z});
+                if (addedLast != addedFirst) NoteAdded({addedLast, y, z});
+                _tileCount += added - (addedLast != addedFirst ? 2 : 1);
             }
         }
         x = segmentEnd;

@@ -26,10 +26,13 @@ inline uint32_t Crc32(const uint8_t* data, size_t n, uint32_t crc = 0) {
     return ~crc;
 }
 
-// PNG data of a picture given top row first, `channels` bytes per pixel for colour type
-// 0 (grey), 2 (RGB), 4 (grey and alpha) or 6 (RGBA), 8 bits each.
-inline std::vector<uint8_t> EncodePng(int width, int height, int colorType, const std::vector<uint8_t>& topRowFirst) {
-    int channels = colorType == 0 ? 1 : colorType == 2 ? 3 : colorType == 4 ? 2 : 4;
+// PNG data of a picture given top row first, for colour type 0 (grey), 2 (RGB), 3 (palette
+// indices), 4 (grey and alpha) or 6 (RGBA), with 8 or 16 bits a sample (16-bit samples given as two
+// bytes, high first). A palette picture takes its RGB entries and their alphas (tRNS) too.
+inline std::vector<uint8_t> EncodePng(int width, int height, int colorType, const std::vector<uint8_t>& topRowFirst,
+                                      int bitDepth = 8, const std::vector<uint8_t>& palette = {},
+                                      const std::vector<uint8_t>& paletteAlpha = {}) {
+    int channels = (colorType == 0 || colorType == 3 ? 1 : colorType == 2 ? 3 : colorType == 4 ? 2 : 4) * (bitDepth / 8);
     std::vector<uint8_t> raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
@@ -71,8 +74,10 @@ inline std::vector<uint8_t> EncodePng(int width, int height, int colorType, cons
     std::vector<uint8_t> ihdr;
     for (uint32_t v : {static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
         for (int s = 24; s >= 0; s -= 8) ihdr.push_back((v >> s) & 0xFF);
-    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(colorType), 0, 0, 0});
+    ihdr.insert(ihdr.end(), {static_cast<uint8_t>(bitDepth), static_cast<uint8_t>(colorType), 0, 0, 0});
     chunk("IHDR", ihdr);
+    if (!palette.empty()) chunk("PLTE", palette);
+    if (!paletteAlpha.empty()) chunk("tRNS", paletteAlpha);
     chunk("IDAT", z);
     chunk("IEND", {});
     return png;

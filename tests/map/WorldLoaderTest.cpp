@@ -112,6 +112,16 @@ TEST_F(WorldLoaderTest, EveryColourTypeDecodesToRgba) {
         ASSERT_TRUE(loader->BuildWorldFromPngBytes(EncodePng(1, 1, c.colorType, c.pixel), c.name).Success) << c.name;
         for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(At(channel, 0, 0), c.expected[channel]) << c.name;
     }
+    // 16-bit samples keep their high byte; palette entries bring their own alpha.
+    ASSERT_TRUE(loader->BuildWorldFromPngBytes(EncodePng(1, 1, 6, {10, 7, 20, 9, 0, 0, 40, 1}, 16), "rgba16").Success);
+    for (int channel = 0; channel < 4; ++channel)
+        EXPECT_EQ(At(channel, 0, 0), (std::array<const MapTile*, 4>{&land, &forest, nullptr, &river}[channel]));
+    ASSERT_TRUE(loader->BuildWorldFromPngBytes(EncodePng(2, 1, 3, {1, 0}, 8, {0, 0, 0, 10, 20, 30}, {255, 40}),
+                                               "palette").Success);
+    EXPECT_EQ(At(0, -1, 0), &land);
+    EXPECT_EQ(At(3, -1, 0), &river);
+    EXPECT_EQ(At(3, 0, 0), &lake);
+    EXPECT_EQ(At(0, 0, 0), nullptr);
 }
 
 TEST_F(WorldLoaderTest, FailuresKeepThePreviousMap) {
