@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/GameInitiator.h"
 #include "core/GameScenes.h"
+#include "engine/assets/ProjectSettings.h"
 #include "engine/audio/Audio.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Files.h"
@@ -128,8 +130,18 @@ int RunApp(int argc, char** argv) {
         Engine::AddSystem(&noCameraNotice, RenderSystem::Order - 1);
     }
 
+    ProjectSettings::LoadAndApply();
     RegisterGameScenes();
     SceneManager::LoadNow(BootstrapSceneName);
+    if (GameInitiator::StartupStopped()) {
+        // The reason is logged; quitting now, with no quit callbacks and no preference save, keeps
+        // every file of the player's as it was.
+        Engine::RemoveSystem(&noCameraNotice);
+        window.Close();
+        Audio::Shutdown();
+        SDL_Quit();
+        return 1;
+    }
 
     int frame = 0;
     uint64_t last = SDL_GetPerformanceCounter();
