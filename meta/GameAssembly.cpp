@@ -1,6 +1,8 @@
 // The game assembled: the scenes and, in each, the objects every subsystem contributes, in order.
 // This is the one place that knows every subsystem, so it also hands start-up its three records.
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "battle/BattleNPCData.h"
 #include "battle/BattleResultPanel.h"
@@ -39,7 +41,10 @@ public:
 class SettlementsDataRecord : public IStartupRecord {
 public:
     void InstallAsCurrent() override {
-        std::shared_ptr<SettlementData::SettlementsData> record = SettlementData::SettlementsData::LoadPackaged();
+        std::string problem;
+        std::shared_ptr<SettlementData::SettlementsData> record =
+            SettlementData::SettlementsData::LoadPackaged(SettlementData::SettlementsData::RecordName, &problem);
+        if (!record) throw std::invalid_argument(problem + ". (Parameter 'asset')");
         SettlementData::SettlementsData::SetCurrent(record.get());
     }
 };
