@@ -5,6 +5,8 @@
 #include <string>
 
 #include "battle/BattleNPCData.h"
+#include "battle/BattleResultPanel.h"
+#include "battle/BattlefieldScene.h"
 #include "campaign/GameManager.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
@@ -15,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
+#include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyService.h"
 
 namespace vask {
@@ -57,13 +60,14 @@ void BuildGameScene() {
     BuildEconomyGameSceneObjects();
 }
 
-void BuildBattlefieldScene() {}
+void BuildBattlefieldScene() { BuildBattlefield(); }
 }  // namespace
 
 void RegisterGameScenes() {
     // The campaign calls up into the strategic layer through these links (libraries link one way).
     CampaignLinks::Current().initializeDiplomacy = &DiplomacyService::Initialize;
     CampaignLinks::Current().saveDiplomacy = &DiplomacyService::Save;
+    BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
         BootstrapSetup setup;
         setup.relationShipData = std::make_shared<RelationShipDataRecord>();
