@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "battle/BattleNPCData.h"
+#include "battle/BattleResultPanel.h"
+#include "battle/BattlefieldScene.h"
 #include "campaign/GameManager.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
@@ -30,6 +32,7 @@
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
+#include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyService.h"
 
 namespace vask {
@@ -75,7 +78,7 @@ void BuildGameScene() {
     BuildEconomyGameSceneObjects();
 }
 
-void BuildBattlefieldScene() {}
+void BuildBattlefieldScene() { BuildBattlefield(); }
 
 // Until the main menu starts worlds, the game goes straight into the default world once every
 // scene is up, through the world switch, with the camera over the party's spawn.
@@ -137,6 +140,7 @@ void RegisterGameScenes() {
     LinkMapToStrategicLayer();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
+    BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
         BootstrapSetup setup;
         setup.relationShipData = std::make_shared<RelationShipDataRecord>();
