@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleLinks.h"
 #include "battle/BattleNPCData.h"
 #include "battle/BattleResultPanel.h"
 #include "battle/BattlefieldScene.h"
@@ -19,6 +20,7 @@
 #include "economy/EconomyScenes.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
@@ -64,6 +66,34 @@ public:
     }
 };
 
+// The battle steers the one map camera through this; without a map camera every call does nothing.
+class MapCameraForBattle final : public IBattleCameraController {
+public:
+    void SetFollowPlayerWhileMoving(bool follow) override {
+        if (CameraController* c = CameraController::Instance()) c->SetFollowPlayerWhileMoving(follow);
+    }
+    void ConfineToBattlefield() override {
+        if (CameraController* c = CameraController::Instance()) c->SetConfiner(c->battleConfiner.get());
+    }
+    void ForceChangeCameraPos(Vector2 position, float time) override {
+        if (CameraController* c = CameraController::Instance()) c->ForceChangeCameraPos(position, time);
+    }
+    void ForceChangeCameraZoom(float size, float time) override {
+        if (CameraController* c = CameraController::Instance()) c->ForceChangeCameraZoom(size, time);
+    }
+    void SetPanEnabled(bool enabled) override {
+        if (CameraController* c = CameraController::Instance()) c->SetPanEnabled(enabled);
+    }
+    void RestorePrevCameraState() override {
+        if (CameraController* c = CameraController::Instance()) c->RestorePrevCameraState();
+    }
+    std::optional<Bounds> BattleConfinerBounds() const override {
+        CameraController* c = CameraController::Instance();
+        BoxVolume* box = c ? c->battleConfiner.get() : nullptr;
+        return box ? std::optional<Bounds>(box->bounds()) : std::nullopt;
+    }
+};
+
 void BuildMainMenuScene() {
     GameObject::Create("MainMenuManager")->AddComponent<MainMenuManager>();
     WorldSwitchService::EnsureExists();
@@ -75,6 +105,8 @@ void BuildGameScene() {
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
     BuildPartyAndMapCameraObjects();
+    static MapCameraForBattle mapCameraForBattle;
+    IBattleCameraController::Current() = &mapCameraForBattle;
     BuildEconomyGameSceneObjects();
 }
 

@@ -2,6 +2,7 @@
 // camera over it; a scripted tap walks it there at terrain speed with the view following.
 #include <gtest/gtest.h>
 
+#include "battle/BattleLinks.h"
 #include "campaign/registry/RegistryTestSupport.h"
 #include "campaign/SettlementController.h"
 #include "core/GameScenes.h"
@@ -10,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/FollowCamera.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "map/CameraController.h"
@@ -122,6 +124,38 @@ TEST_F(PartyStartupTest, WalkingIntoASettlementTouchesIt) {
     party->StartMovingTo(at);
     for (int i = 0; i < 300 && party->IsMoving(); ++i) Frames(1);
     EXPECT_EQ(touched, settlement);
+}
+
+TEST_F(PartyStartupTest, TheBattleSteersTheMapCameraAndGivesItBackWhereItWas) {
+    RegisterGameScenes();
+    SceneManager::LoadNow(BootstrapSceneName);
+    Frames(20);
+    CameraController* view = CameraController::Instance();
+    IBattleCameraController* battle = IBattleCameraController::Current();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(battle, nullptr);
+    BoxVolume* mapBox = view->confinerBox.get();
+    ASSERT_NE(mapBox, nullptr);
+    Vector3 before = view->mainCamera->transform().position();
+
+    battle->SetFollowPlayerWhileMoving(false);
+    battle->ConfineToBattlefield();
+    battle->ForceChangeCameraPos({-500, 500}, 0);
+    battle->ForceChangeCameraZoom(18, 0);
+    Frames(2);
+    EXPECT_EQ(view->confinerBox.get(), view->battleConfiner.get());
+    ASSERT_TRUE(battle->BattleConfinerBounds().has_value());
+    EXPECT_TRUE(battle->BattleConfinerBounds()->Contains({-500, 500, 0}));
+    EXPECT_NEAR(view->mainCamera->transform().position().x, -500, 1e-3f);
+    EXPECT_EQ(view->mainCamera->orthographicSize, 18);
+
+    battle->SetPanEnabled(true);
+    battle->RestorePrevCameraState();
+    battle->SetFollowPlayerWhileMoving(true);
+    Frames(2);
+    EXPECT_EQ(view->confinerBox.get(), mapBox);
+    EXPECT_NEAR(view->mainCamera->transform().position().x, before.x, 1e-3f);
+    EXPECT_NEAR(view->mainCamera->transform().position().y, before.y, 1e-3f);
 }
 
 }  // namespace
