@@ -109,8 +109,8 @@ PartySceneObjects BuildPartyAndMapCameraObjects() {
     partyObject->tag = "Player";
     auto* garrison = partyObject->AddComponent<Garrison>();
     garrison->SetRuntimeId(PlayerGarrisonId);
-    auto* body = partyObject->AddComponent<Rigidbody2D>(RigidbodyType2D::Kinematic);
-    (void)body;
+    // Moved by its position in fixed steps; the body makes its contacts with settlements and squads.
+    partyObject->AddComponent<Rigidbody2D>(RigidbodyType2D::Kinematic);
     partyObject->AddComponent<CircleCollider2D>(0.3f);
     GameObject* visualObject = GameObject::Create("Visual", &partyObject->transform());
     auto* visual = visualObject->AddComponent<SpriteRenderer>();
