@@ -12,12 +12,14 @@
 #include "core/GameInitiator.h"
 #include "core/EventBusService.h"
 #include "core/GameScenes.h"
+#include "core/SingletonService.h"
 #include "economy/EconomyScenes.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
+#include "map/MapHud.h"
 #include "map/MapScene.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
@@ -61,6 +63,7 @@ void BuildGameScene() {
     BuildGameManagerObject();
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
+    BuildMapHudObjects();
     BuildEconomyGameSceneObjects();
 }
 
@@ -97,6 +100,18 @@ void LinkMapToStrategicLayer() {
         return squads;
     };
 }
+// The campaign manager asks the map about points and settlements through these.
+void LinkCampaignToMap() {
+    CampaignLinks& links = CampaignLinks::Current();
+    links.isValidMapPosition = [](const Vector3& position) {
+        MapManager* map = SingletonService::TryGet<MapManager>();
+        return !map || map->IsValidMapPosition(position);
+    };
+    links.mapSettlements = []() -> const std::vector<Ref<SettlementController>>* {
+        MapManager* map = SingletonService::TryGet<MapManager>();
+        return map ? &map->RegisteredSettlements() : nullptr;
+    };
+}
 }  // namespace
 
 void RegisterGameScenes() {
@@ -106,6 +121,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     LinkMapToStrategicLayer();
+    LinkCampaignToMap();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
