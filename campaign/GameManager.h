@@ -351,6 +351,11 @@ public:
     void Update() override;
     float InGameDayRemainingMovementSeconds() const { return _inGameDayRemainingMovementSeconds; }
     float StationedGarrisonUpkeepMultiplier() const { return Mathf::Clamp(_stationedGarrisonUpkeepMultiplier, 0.0f, 1.0f); }
+    // income - (army upkeep + city upkeep x multiplier clamped into [0, 1]), in single precision,
+    // rounded half to even.
+    static int64_t DailyNetCoin(float income, float armyUpkeep, float cityUpkeep, float multiplier);
+    // Units lost per shortage: units / divisor rounded half to even, at least 1.
+    static int ShortageLoss(int units, int divisor);
     void TickInGameDayMovement(float deltaTime);
     void ApplyInGameDayRollover();
     int64_t GetLiveDailyNetCoin() const;

@@ -58,9 +58,16 @@ int64_t GameManager::GetLiveDailyNetCoin() const {
     if (SettlementData::SettlementsData* registry = SettlementData::SettlementsData::Current())
         income = static_cast<float>(registry->GetTotalPlayerIncome());
     const float armyUpkeep = SettlementController::CalculateGarrisonUpkeep(GetGarrison(ResolvePlayerGarrisonId()));
-    const float cityUpkeep = CalculateOwnedSettlementCityUpkeep();
-    const float upkeep = armyUpkeep + cityUpkeep * StationedGarrisonUpkeepMultiplier();
+    return DailyNetCoin(income, armyUpkeep, CalculateOwnedSettlementCityUpkeep(), _stationedGarrisonUpkeepMultiplier);
+}
+
+int64_t GameManager::DailyNetCoin(float income, float armyUpkeep, float cityUpkeep, float multiplier) {
+    const float upkeep = armyUpkeep + cityUpkeep * Mathf::Clamp(multiplier, 0.0f, 1.0f);
     return RoundToWhole(income - upkeep);
+}
+
+int GameManager::ShortageLoss(int units, int divisor) {
+    return std::max(1, static_cast<int>(Mathf::Round(static_cast<float>(units) / static_cast<float>(divisor))));
 }
 
 int64_t GameManager::GetLiveDailyNetFood() const {
@@ -108,8 +115,7 @@ void GameManager::ApplyShortageArmyPenalty(int64_t foodUnclamped, int64_t coinUn
     if (!army) return;
     const int units = army->GetTotalUnitCount();
     if (units <= 0) return;
-    const int loss = std::max(1, static_cast<int>(Mathf::Round(static_cast<float>(units) /
-                                                                static_cast<float>(_armyLossDivisorPerShortage))));
+    const int loss = ShortageLoss(units, _armyLossDivisorPerShortage);
     if (foodUnclamped < 0) army->RemoveUnitsFromArmy(loss);
     if (coinUnclamped < 0) army->RemoveUnitsFromArmy(loss);
 }
