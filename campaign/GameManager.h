@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "campaign/BalanceTable.h"
 #include "campaign/CampaignManagerLink.h"
 #include "campaign/CurrencyIds.h"
 #include "campaign/GarrisonSaveTable.h"
@@ -157,8 +158,8 @@ public:
     };
 
     // --- Currency balances by id (the scene's values are the designer's defaults) ---
-    std::map<std::string, int64_t, std::less<>> _balances;
-    std::map<std::string, int64_t, std::less<>> _inspectorCurrencyDefaults;
+    BalanceTable _balances;
+    BalanceTable _inspectorCurrencyDefaults;
     // The HUD counters; a counter takes itself out before it goes.
     std::vector<IResourceCounter*> resCounters;
     // Ids the player holds a balance for since the last full restore: read from either cache file,

@@ -57,50 +57,21 @@ bool SizeAllowed(int64_t width, int64_t height, const std::string& path) {
 }
 
 // A PNG names its size in its first chunk: check it before anything is decoded.
-bool PngHeaderAllowed(const unsigned char* head, size_t size, const std::string& what) {
-    if (size < 24) return true;  // too short: the decoder says why
+bool PngHeaderAllowed(const unsigned char* head, size_t length, const std::string& path) {
+    if (length < 24) return true;  // too short: the decoder says why
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
     auto be32 = [](const unsigned char* p) {
         return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | int64_t{p[3]};
     };
-    return SizeAllowed(be32(head + 16), be32(head + 20), what);
+    return SizeAllowed(be32(head + 16), be32(head + 20), path);
 }
 
-bool PngFileHeaderAllowed(const std::string& path) {
+bool PngHeaderAllowed(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char head[24] = {};
     if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return true;
     return PngHeaderAllowed(head, sizeof head, path);
-}
-
-// Any decoded surface (grey, palette, RGB, with or without alpha, 8 or 16 bits) as RGBA8 rows,
-// bottom row first. Takes the surface.
-std::optional<Picture> ToPicture(SDL_Surface* loaded, const std::string& what) {
-    if (!SizeAllowed(loaded->w, loaded->h, what)) {
-        SDL_FreeSurface(loaded);
-        return std::nullopt;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-        Log::Error("Assets: picture {} could not be converted: {}", what, SDL_GetError());
-        return std::nullopt;
-    }
-    Picture pic;
-    pic.width = rgba->w;
-    pic.height = rgba->h;
-    pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < pic.height; ++y) {
-        // Files store the top row first; the game counts rows from the bottom.
-        const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-        std::memcpy(&pic.pixels[static_cast<size_t>(pic.height - 1 - y) * pic.width * 4], src,
-                    static_cast<size_t>(pic.width) * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return pic;
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -152,14 +123,44 @@ std::optional<Picture> Assets::LoadPicture(const std::string& name) {
     return LoadPictureFile(path);
 }
 
+namespace {
+// Takes the loaded surface over: checks its size and copies it out as RGBA8 rows, bottom first.
+std::optional<Picture> PictureFromSurface(SDL_Surface* loaded, const std::string& path) {
+    if (!SizeAllowed(loaded->w, loaded->h, path)) {
+        SDL_FreeSurface(loaded);
+        return std::nullopt;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        Log::Error("Assets: picture {} could not be converted: {}", path, SDL_GetError());
+        return std::nullopt;
+    }
+    Picture pic;
+    pic.width = rgba->w;
+    pic.height = rgba->h;
+    pic.pixels.resize(static_cast<size_t>(pic.width) * pic.height * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < pic.height; ++y) {
+        // Files store the top row first; the game counts rows from the bottom.
+        const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        std::memcpy(&pic.pixels[static_cast<size_t>(pic.height - 1 - y) * pic.width * 4], src,
+                    static_cast<size_t>(pic.width) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return pic;
+}
+}  // namespace
+
 std::optional<Picture> Assets::LoadPictureFile(const std::string& path) {
-    if (!PngFileHeaderAllowed(path)) return std::nullopt;
+    if (!PngHeaderAllowed(path)) return std::nullopt;
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         Log::Error("Assets: picture {} could not be read: {}", path, IMG_GetError());
         return std::nullopt;
     }
-    return ToPicture(loaded, path);
+    return PictureFromSurface(loaded, path);
 }
 
 std::optional<Picture> Assets::DecodePicture(std::span<const uint8_t> bytes, const std::string& what) {
@@ -168,7 +169,7 @@ std::optional<Picture> Assets::DecodePicture(std::span<const uint8_t> bytes, con
         return std::nullopt;
     }
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        Log::Error("Assets: picture {} is too large ({} bytes)", what, bytes.size());
+        Log::Error("Assets: picture {} is too large", what);
         return std::nullopt;
     }
     if (!PngHeaderAllowed(bytes.data(), bytes.size(), what)) return std::nullopt;
@@ -178,7 +179,7 @@ std::optional<Picture> Assets::DecodePicture(std::span<const uint8_t> bytes, con
         Log::Error("Assets: picture {} could not be read: {}", what, IMG_GetError());
         return std::nullopt;
     }
-    return ToPicture(loaded, what);
+    return PictureFromSurface(loaded, what);
 }
 
 bool Assets::SavePicturePng(const Picture& picture, const std::string& path) {

@@ -48,9 +48,9 @@ public:
     // Any PNG file by path. Pictures with no pixels, over 16384 on a side or over 8192 x 8192 in
     // all are refused with a log line (a PNG before it is decoded).
     static std::optional<Picture> LoadPictureFile(const std::string& path);
-    // A picture from the bytes of an image file in memory (a PNG of any colour type and bit depth),
-    // with the same checks and result as LoadPictureFile; `what` names it in log lines.
-    static std::optional<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& what = "in memory");
+    // PNG (or any format the picture reader knows) data in memory, decoded the same way; `what`
+    // names the data in log lines.
+    static std::optional<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& what);
     static bool SavePicturePng(const Picture& picture, const std::string& path);
 };
 
