@@ -33,7 +33,6 @@
 #include "map/PartyScene.h"
 #include "map/PlayerController.h"
 #include "engine/physics/Collider2D.h"
-#include "core/SingletonService.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
@@ -181,6 +180,14 @@ void LinkCampaignToMap() {
     links.mapSettlements = []() -> const std::vector<Ref<SettlementController>>* {
         MapManager* map = SingletonService::TryGet<MapManager>();
         return map ? &map->RegisteredSettlements() : nullptr;
+    };
+    links.isPartyMoving = [] {
+        GameManager* gm = GameManager::Current();
+        auto* party = gm ? dynamic_cast<PlayerController*>(gm->playerController.get()) : nullptr;
+        return party && party->IsMoving();
+    };
+    links.snapMapCameraToPlayer = [] {
+        if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
     };
 }
 }  // namespace
