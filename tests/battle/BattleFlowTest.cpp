@@ -10,7 +10,9 @@
 #include "campaign/BattleResult.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementController.h"
+#include "core/InputManager.h"
 #include "core/ui/PopupImage.h"
+#include "engine/input/InputActions.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Layers.h"
 #include "engine/platform/Log.h"
@@ -192,7 +194,7 @@ TEST_F(BattleFlowTest, StartButtonRefusesWithoutEnergyAndAcceptsOnlyOnce) {
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(bm->IsInPlanningPhase());
     EXPECT_FALSE(Panel()->_startBattleButt->interactable());
-    EXPECT_TRUE(flow->HasCachedPlayerBattleGarrison() || !gm->garrisonSaves.Find("Player"));
+    EXPECT_FALSE(flow->HasCachedPlayerBattleGarrison());  // this army was never saved: nothing to restore
     EXPECT_EQ(declared, (std::vector<std::string>{"main.san_conquest.city: Player started battle"}));
     EXPECT_TRUE(flow->IsBattleFlowBusy());
 }
@@ -258,7 +260,7 @@ TEST_F(BattleFlowTest, StartHandlerRefusalsLeaveNoCacheAndTheMapInputOn) {
 TEST_F(BattleFlowTest, TheRecoveryCacheRestoresTheArmyOnceAndAResultOfAnotherWorldIsIgnored) {
     Garrison* player = MakeGarrison("Player", {Stack(UnitClass::Warrior, 5), Stack(UnitClass::Archer, 2)});
     Frames(1);
-    gm->SaveGarrionData();
+    player->SaveData();
     EXPECT_FALSE(flow->RestoreCachedPlayerGarrisonAndSave());
     flow->CachePlayerGarrisonBeforeBattle("Player");
     ASSERT_TRUE(flow->HasCachedPlayerBattleGarrison());
@@ -341,7 +343,7 @@ TEST_F(BattleFlowTest, WholeFlowFromAttackToConquestAndBackToTheMap) {
     Garrison* player = MakeGarrison("Player", {Stack(UnitClass::Knight, 40)});
     SettlementController* sands = MakeSettlement("main.san_conquest");
     Frames(1);
-    gm->SaveGarrionData();
+    player->SaveData();
     const std::string city = "main.san_conquest.city";
     int defenders = CountOf(city);
     ASSERT_GT(defenders, 0);
