@@ -102,7 +102,8 @@ BattlePlanningHud BuildBattlePlanningHud(BattleManager* bm, RectTransform* canva
     hudRect->StretchToParent();
 
     RectTransform* root = UiFactory::CreateRect("PlanningHudRoot", hudRect, {1200, CardSize.y});
-    PlaceAt(root, {0, 1}, {0, 1}, {24, -24});
+    // Below the map HUD's balance row, which may stay on screen during a battle.
+    PlaceAt(root, {0, 1}, {0, 1}, {24, -240});
     auto* row = root->gameObject()->AddComponent<HorizontalLayoutGroup>();
     row->SetSpacing(16);
     row->SetChildAlignment(TextAnchor::UpperLeft);

@@ -65,9 +65,9 @@ TEST(PlanningHudScreenshotTest, TheHudShowsCardsPanelPlayAndThePlacedSoldiers) {
     EXPECT_GT(blue, 100);
     // Three cards at the top left differ from the empty field at the top right.
     int cardsEdge = 0;
-    for (int x = 30; x < 520; x += 4) cardsEdge += std::abs(lum(x, picture->height - 100) - lum(x + 2, picture->height - 100));
+    for (int x = 30; x < 520; x += 4) cardsEdge += std::abs(lum(x, picture->height - 240) - lum(x + 2, picture->height - 240));
     int fieldEdge = 0;
-    for (int x = 760; x < 1250; x += 4) fieldEdge += std::abs(lum(x, picture->height - 100) - lum(x + 2, picture->height - 100));
+    for (int x = 760; x < 1250; x += 4) fieldEdge += std::abs(lum(x, picture->height - 240) - lum(x + 2, picture->height - 240));
     EXPECT_GT(cardsEdge, fieldEdge + 200);
     // The bottom panel and Play are drawn over the ground.
     EXPECT_NE(lum(640, 100), lum(640, 300));
