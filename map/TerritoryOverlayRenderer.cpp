@@ -139,7 +139,9 @@ void TerritoryOverlayRenderer::StopPendingRebuild() {
     _rebuildRoutine = {};
 }
 
-void TerritoryOverlayRenderer::ClearOverlay() {
+void TerritoryOverlayRenderer::ClearOverlay() { ClearShownOverlay(); }
+
+void TerritoryOverlayRenderer::ClearShownOverlay() {
     StopPendingRebuild();
     if (SpriteRenderer* r = _renderer.get()) {
         r->sprite.reset();
@@ -167,7 +169,7 @@ void TerritoryOverlayRenderer::RebuildNow() {
     MapManager* mapManager = _mapManager;
     if (!mapManager && SingletonService::Current()) mapManager = SingletonService::Current()->Get<MapManager>();
     if (!mapManager) {
-        ClearOverlay();
+        ClearShownOverlay();
         return;
     }
     mapManager->RefreshTilemapCache();
@@ -176,7 +178,7 @@ void TerritoryOverlayRenderer::RebuildNow() {
     BoundsInt box;
     bool hasBox = mapManager->TryGetCurrentWorldCellBounds(box) || TryGetOccupiedBounds(layers, box);
     if (!hasBox || !Provider().TryCollectSeeds(mapManager, _seeds)) {
-        ClearOverlay();
+        ClearShownOverlay();
         return;
     }
 

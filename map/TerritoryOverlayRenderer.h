@@ -108,6 +108,8 @@ public:
     const std::vector<int>& seedIndices() const { return _seedIndices; }
 
 private:
+    // What ClearOverlay does; the rebuild's own clears come here, not through the map's teardown entry.
+    void ClearShownOverlay();
     void EnsureRenderer();
     void EnsureMaterial();
     void EnsureTexture(int width, int height, int scale);
