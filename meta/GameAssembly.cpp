@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "battle/BattleNPCData.h"
+#include "battle/BattleResultPanel.h"
+#include "battle/BattlefieldScene.h"
 #include "campaign/GameManager.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
@@ -23,6 +25,7 @@
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
+#include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyService.h"
 
 namespace vask {
@@ -64,7 +67,7 @@ void BuildGameScene() {
     BuildEconomyGameSceneObjects();
 }
 
-void BuildBattlefieldScene() {}
+void BuildBattlefieldScene() { BuildBattlefield(); }
 
 // Until the main menu starts worlds, the game goes straight into the default world once every
 // scene is up, through the world switch, with the camera over the party's spawn.
@@ -103,11 +106,15 @@ void RegisterGameScenes() {
     // The campaign calls up into the strategic layer through these links (libraries link one way).
     CampaignLinks::Current().initializeDiplomacy = &DiplomacyService::Initialize;
     CampaignLinks::Current().saveDiplomacy = &DiplomacyService::Save;
+<<<<<<< HEAD
     CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     LinkMapToStrategicLayer();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
+=======
+    BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
+>>>>>>> refs/heads/battle
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
         BootstrapSetup setup;
         setup.relationShipData = std::make_shared<RelationShipDataRecord>();
