@@ -14,6 +14,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/shapes/SpriteShape.h"
 #include "engine/tiles/Grid.h"
+#include "engine/time/Time.h"
 #include "engine/tiles/Tilemap.h"
 #include "map/MapGridSO.h"
 #include "map/MapTile.h"
@@ -154,5 +155,114 @@ void BM_DefaultWorldMapShapes(benchmark::State& state) {
     Engine::Reset();
 }
 BENCHMARK(BM_DefaultWorldMapShapes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+// Rounds every corner as the map's corner smoother does: two continuous points per corner, 0.1
+// back along the incoming edge and 0.1 on along the outgoing one, tangents along the edges.
+void RoundCorners(Spline& s) {
+    std::vector<Vector3> p;
+    for (int i = 0; i < s.GetPointCount(); ++i) p.push_back(s.GetPosition(i));
+    s.Clear();
+    int n = static_cast<int>(p.size());
+    for (int i = 0; i < n; ++i) {
+        Vector3 prev = p[static_cast<size_t>((i + n - 1) % n)], here = p[static_cast<size_t>(i)];
+        Vector3 next = p[static_cast<size_t>((i + 1) % n)];
+        Vector3 a = here + (prev - here) * (0.1f / std::max(0.1f, Vector3::Distance(prev, here)));
+        Vector3 b = here + (next - here) * (0.1f / std::max(0.1f, Vector3::Distance(next, here)));
+        for (auto [at, toward] : {std::pair{a, prev}, std::pair{b, next}}) {
+            int k = s.GetPointCount();
+            Vector3 d = (toward - at) * (0.1f / std::max(0.0001f, Vector3::Distance(toward, at)));
+            s.InsertPointAt(k, at);
+            s.SetTangentMode(k, ShapeTangentMode::Continuous);
+            s.SetLeftTangent(k, at == a ? d : -d);
+            s.SetRightTangent(k, at == a ? -d : d);
+        }
+    }
+}
+
+struct DefaultWorld {
+    WorldLoader* loader = nullptr;
+    TilemapToSpriteShapeGenerator* generator = nullptr;
+    std::vector<Tilemap*> layers;
+    bool Load() {
+        Engine::Reset();
+        Log::SetConsoleLevel(LogLevel::Error);
+        const MapGridSO* gridData = MapGridSO::Load();
+        const WorldDefinitionSO* definition = WorldDefinitionSO::Load("worlds/default");
+        if (!gridData || !definition) return false;
+        Grid* grid = GameObject::Create("Grid")->AddComponent<Grid>();
+        grid->cellSize = gridData->cellSize;
+        loader = GameObject::Create("Loader")->AddComponent<WorldLoader>();
+        loader->targetGrid = grid;
+        loader->originOffset = gridData->originOffset;
+        loader->tilemapTemplate = [](Transform* parent) {
+            GameObject* go = GameObject::Create("Layer", parent);
+            go->AddComponent<Tilemap>();
+            return go;
+        };
+        loader->worldVisuals = WorldVisuaLoaderSO::Load("Map/WorldVisuals");
+        WorldDefinitionRuntime world = definition->ToRuntime();
+        if (!loader->TryLoadWorld(&world).Success) return false;
+        layers = {loader->redTilemap.get(), loader->greenTilemap.get(), loader->blueTilemap.get(), loader->alphaTilemap.get()};
+        generator = GameObject::Create("Terrain Shapes")->AddComponent<TilemapToSpriteShapeGenerator>();
+        generator->generateOnStart = false;
+        return true;
+    }
+    std::vector<SpriteShapeController*> Shapes() const {
+        std::vector<SpriteShapeController*> out;
+        for (Transform* t : generator->transform().children())
+            if (!t->gameObject()->isDestroying()) out.push_back(t->gameObject()->GetComponent<SpriteShapeController>());
+        return out;
+    }
+    ~DefaultWorld() { Engine::Reset(); }
+};
+
+// The default world's rounded shapes rebuilt: meshes and edge bands alone (0), or with their
+// colliders (1), a physics step between rebuilds.
+void BM_DefaultWorldRoundedRebuild(benchmark::State& state) {
+    DefaultWorld w;
+    if (!w.Load()) {
+        state.SkipWithError("default world did not load");
+        return;
+    }
+    w.generator->GenerateFromTileData(w.layers);
+    std::vector<SpriteShapeController*> shapes = w.Shapes();
+    for (SpriteShapeController* shape : shapes) RoundCorners(shape->spline());
+    size_t outlinePoints = 0;
+    for (auto _ : state) {
+        outlinePoints = 0;
+        for (SpriteShapeController* shape : shapes) {
+            shape->autoUpdateCollider = state.range(0) != 0;
+            shape->spline().SetHeight(0, 1);  // a change, so the rebuild and the collider bake both run
+            shape->RefreshSpriteShape();
+            outlinePoints += shape->outline().size();
+        }
+        state.PauseTiming();
+        Engine::StepFrames(1, Time::FixedDeltaTime);
+        state.ResumeTiming();
+    }
+    state.counters["shapes"] = static_cast<double>(shapes.size());
+    state.counters["outlinePoints"] = static_cast<double>(outlinePoints);
+}
+BENCHMARK(BM_DefaultWorldRoundedRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A world load's shape work as the map runs it: build the shapes, round their corners, then the
+// frames in which the meshes and colliders follow.
+void BM_DefaultWorldLoadShapes(benchmark::State& state) {
+    DefaultWorld w;
+    if (!w.Load()) {
+        state.SkipWithError("default world did not load");
+        return;
+    }
+    for (auto _ : state) {
+        for (Tilemap* layer : w.layers) layer->gameObject()->SetActive(true);
+        w.generator->GenerateFromTileData(w.layers);
+        for (SpriteShapeController* shape : w.Shapes()) RoundCorners(shape->spline());
+        Engine::StepFrames(3, 1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_DefaultWorldLoadShapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

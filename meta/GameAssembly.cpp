@@ -106,15 +106,12 @@ void RegisterGameScenes() {
     // The campaign calls up into the strategic layer through these links (libraries link one way).
     CampaignLinks::Current().initializeDiplomacy = &DiplomacyService::Initialize;
     CampaignLinks::Current().saveDiplomacy = &DiplomacyService::Save;
-<<<<<<< HEAD
     CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     LinkMapToStrategicLayer();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
-=======
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
->>>>>>> refs/heads/battle
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
         BootstrapSetup setup;
         setup.relationShipData = std::make_shared<RelationShipDataRecord>();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/Record.h"
@@ -13,6 +14,7 @@
 #include "engine/render/Material.h"
 #include "engine/scene/GameObject.h"
 #include "engine/shapes/Triangulator.h"
+#include "engine/time/Time.h"
 
 namespace vask {
 
@@ -24,6 +26,72 @@ const std::shared_ptr<Material>& TiledFillMaterial() {
 }
 
 Vector2 LeftNormal(Vector2 d) { return {-d.y, d.x}; }
+
+// Joins the fill's triangles into convex pieces of at most 8 points (one physics polygon each):
+// triangles meet across their inner edges, and each is joined to a neighbouring piece while the
+// union stays convex. Cutting the whole outline again in the physics module would cost far more.
+std::vector<std::vector<Vector2>> ConvexPieces(const std::vector<Vector2>& points, const std::vector<uint32_t>& tris) {
+    constexpr size_t MaxPiecePoints = 8;
+    auto cross = [&](uint32_t a, uint32_t b, uint32_t c) {
+        Vector2 p = points[a], q = points[b], r = points[c];
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    };
+    auto convex = [&](const std::vector<uint32_t>& ring) {
+        size_t n = ring.size();
+        for (size_t i = 0; i < n; ++i)
+            if (cross(ring[i], ring[(i + 1) % n], ring[(i + 2) % n]) <= 0) return false;
+        return true;
+    };
+    size_t count = tris.size() / 3;
+    std::vector<std::vector<uint32_t>> pieces(count);
+    std::vector<int> owner(count);
+    for (size_t t = 0; t < count; ++t) {
+        pieces[t] = {tris[t * 3], tris[t * 3 + 1], tris[t * 3 + 2]};
+        owner[t] = static_cast<int>(t);
+    }
+    // Inner edges: each is held once each way, by the two triangles either side.
+    std::unordered_map<uint64_t, int> edgeOwner;
+    edgeOwner.reserve(tris.size());
+    auto key = [](uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; };
+    for (size_t t = 0; t < count; ++t)
+        for (int e = 0; e < 3; ++e) edgeOwner[key(tris[t * 3 + e], tris[t * 3 + (e + 1) % 3])] = static_cast<int>(t);
+    auto find = [&](int t) {
+        while (owner[static_cast<size_t>(t)] != t) t = owner[static_cast<size_t>(t)] = owner[static_cast<size_t>(owner[static_cast<size_t>(t)])];
+        return t;
+    };
+    for (size_t t = 0; t < count; ++t) {
+        for (int e = 0; e < 3; ++e) {
+            uint32_t a = tris[t * 3 + e], b = tris[t * 3 + (e + 1) % 3];
+            auto it = edgeOwner.find(key(b, a));
+            if (it == edgeOwner.end()) continue;
+            int p = find(static_cast<int>(t)), q = find(it->second);
+            if (p == q) continue;
+            std::vector<uint32_t>& P = pieces[static_cast<size_t>(p)];
+            std::vector<uint32_t>& Q = pieces[static_cast<size_t>(q)];
+            if (P.size() + Q.size() - 2 > MaxPiecePoints) continue;
+            // P holds a -> b and Q holds b -> a; the union walks P from b round to a, then Q's others.
+            auto pb = std::find(P.begin(), P.end(), b), qa = std::find(Q.begin(), Q.end(), a);
+            if (pb == P.end() || qa == Q.end()) continue;
+            size_t ib = static_cast<size_t>(pb - P.begin()), ia = static_cast<size_t>(qa - Q.begin());
+            if (P[(ib + P.size() - 1) % P.size()] != a || Q[(ia + Q.size() - 1) % Q.size()] != b) continue;
+            std::vector<uint32_t> joined;
+            for (size_t k = 0; k < P.size(); ++k) joined.push_back(P[(ib + k) % P.size()]);
+            for (size_t k = 1; k + 1 < Q.size(); ++k) joined.push_back(Q[(ia + k) % Q.size()]);
+            if (!convex(joined)) continue;
+            P = std::move(joined);
+            Q.clear();
+            owner[static_cast<size_t>(q)] = p;
+        }
+    }
+    std::vector<std::vector<Vector2>> out;
+    for (size_t t = 0; t < count; ++t) {
+        if (owner[t] != static_cast<int>(t) || pieces[t].empty()) continue;
+        std::vector<Vector2> piece;
+        for (uint32_t i : pieces[t]) piece.push_back(points[i]);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
 }  // namespace
 
 // ---- profiles --------------------------------------------------------------------------------
@@ -86,10 +154,24 @@ void SpriteShapeRenderer::Draw(GeometrySink& sink) {
 // ---- controller ------------------------------------------------------------------------------
 
 void SpriteShapeController::LateUpdate() {
-    if (!_built || _spline.version() != _builtSplineVersion || spriteShape != _builtProfile) RefreshSpriteShape();
+    bool steppedSinceBake = Time::fixedTime() != _bakedFixedTime || Time::frameCount() > _bakedFrame + 1;
+    if (!_built || _spline.version() != _builtSplineVersion || spriteShape != _builtProfile) {
+        Rebuild();
+        if (autoUpdateCollider) {
+            if (_bakedVersion == 0 || steppedSinceBake) BakeCollider();
+            else _colliderPending = true;
+        }
+    } else if (_colliderPending && steppedSinceBake) {
+        BakeCollider();
+    }
 }
 
 void SpriteShapeController::RefreshSpriteShape() {
+    Rebuild();
+    if (autoUpdateCollider) BakeCollider();
+}
+
+void SpriteShapeController::Rebuild() {
     _built = true;
     _builtSplineVersion = _spline.version();
     _builtProfile = spriteShape;
@@ -111,7 +193,6 @@ void SpriteShapeController::RefreshSpriteShape() {
         if (textured && !r->sharedMaterial && tiled) r->sharedMaterial = tiled;
         else if (!textured && r->sharedMaterial == tiled) r->sharedMaterial = nullptr;
     }
-    if (autoUpdateCollider) BakeCollider();
 }
 
 void SpriteShapeController::BuildFill(const std::vector<OutlinePoint>& outline) {
@@ -192,10 +273,12 @@ void SpriteShapeController::BuildEdge(const std::vector<OutlinePoint>& outline) 
 }
 
 void SpriteShapeController::BakeCollider() {
-    if (_bakedVersion == _outlineVersion && _outlineVersion != 0) return;
-    if (_outlineVersion == 0) RefreshSpriteShape();  // never built: build first (that bakes when auto)
+    _colliderPending = false;
+    if (_outlineVersion == 0) Rebuild();  // never built: build first
     if (_bakedVersion == _outlineVersion) return;
     _bakedVersion = _outlineVersion;
+    _bakedFrame = Time::frameCount();
+    _bakedFixedTime = Time::fixedTime();
     GameObject* go = gameObject();
     if (_spline.isOpenEnded) {
         auto* edge = go->GetComponent<EdgeCollider2D>();
@@ -211,7 +294,8 @@ void SpriteShapeController::BakeCollider() {
         polygon = go->AddComponent<PolygonCollider2D>();
         polygon->SetIsTrigger(true);
     }
-    polygon->SetPoints(_outline);
+    if (_fillClean && !_fill->triangles.empty()) polygon->SetPaths(ConvexPieces(_outline, _fill->triangles));
+    else polygon->SetPoints(_outline);
 }
 
 }  // namespace vask

@@ -60,7 +60,10 @@ public:
     // object's SpriteShapeRenderer (when it has one); with autoUpdateCollider also bakes the collider.
     void RefreshSpriteShape();
     // Rebuilds before the frame is drawn when the spline or the profile changed since the last build,
-    // so code that edits a spline need not refresh it.
+    // so code that edits a spline need not refresh it. Its collider follows at once, unless it was
+    // baked since the last physics step: then it follows on a later frame, after a step (at most one
+    // frame late), because the physics engine pays for every piece made and dropped within one step
+    // with a search through all of them (a map's shapes rebuilt on load would stall the frame).
     void LateUpdate() override;
     // Writes the outline into the object's collider: a closed spline into its PolygonCollider2D, an
     // open one into its EdgeCollider2D, adding a trigger collider when there is none (a shape notices
@@ -75,6 +78,7 @@ public:
     bool fillIsClean() const { return _fillClean; }
 
 private:
+    void Rebuild();
     void BuildFill(const std::vector<OutlinePoint>& outline);
     void BuildEdge(const std::vector<OutlinePoint>& outline);
 
@@ -87,6 +91,9 @@ private:
     uint64_t _builtSplineVersion = 0;
     const SpriteShapeProfile* _builtProfile = nullptr;
     bool _built = false;
+    bool _colliderPending = false;
+    int64_t _bakedFrame = 0;
+    double _bakedFixedTime = -1;
 };
 
 }  // namespace vask

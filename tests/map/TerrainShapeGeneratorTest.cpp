@@ -109,6 +109,16 @@ TEST_F(TerrainShapeGeneratorTest, BattlePathMakesOneShapePerIsland) {
     EXPECT_TRUE(layer->HasTile({0, 2, 0})) << "the layer's tiles stay readable";
 }
 
+TEST_F(TerrainShapeGeneratorTest, BuildsOnceWhenTheSceneStarts) {
+    generator->generateOnStart = true;
+    generator->tilemap = Paint({"a.a"});
+    EXPECT_TRUE(Shapes().empty());
+    Frames(1);
+    EXPECT_EQ(Shapes().size(), 2u);
+    Frames(3);
+    EXPECT_EQ(Shapes().size(), 2u);
+}
+
 TEST_F(TerrainShapeGeneratorTest, MissingInputsChangeNothing) {
     GameObject::Create("Old", &generatorObject->transform());
     LogCapture log;

@@ -173,6 +173,13 @@ TEST(TileOutline, StaircasesBecomeDiagonals) {
     };
     for (const Case& c : cases) EXPECT_EQ(G::MakeOctalinear(c.in, c.minimum), c.out) << c.name << ": " << Describe(G::MakeOctalinear(c.in, c.minimum));
 
+    // A traced plus sign: four odd runs, each a diagonal and one step; the run that would cross the
+    // first point (down into it, then right and down out of it) is split there.
+    Loop plus = OutlineOf({".#.", "###", ".#."});
+    EXPECT_EQ(plus.front(), (Vector2Int{0, 1}));
+    EXPECT_EQ(G::MakeOctalinear(plus, 3), (Loop{{0, 1}, {1, 0}, {2, 0}, {3, 1}, {3, 2}, {2, 3}, {1, 3}, {0, 2}}))
+        << Describe(G::MakeOctalinear(plus, 3));
+
     // A slanted edge gives no steps and is logged.
     LogCapture log;
     G::ExpandToUnitSteps({{0, 0}, {2, 0}, {0, 2}});

@@ -229,6 +229,32 @@ TEST_F(SpriteShapeTest, BakedColliderFollowsTheOutline) {
     c->spline().SetPosition(5, {0, 8});
     c->RefreshSpriteShape();
     EXPECT_TRUE(col->OverlapPoint({0.5f, 7.5f}));
+    // The collider's convex pieces cover the outline exactly: a concave coast sampled on a grid.
+    std::vector<Vector3> coast = {{0, 0}, {6, 0}, {8, 2}, {8, 5}, {5, 5}, {5, 3}, {3, 3}, {3, 6}, {0, 6}, {0, 4}, {1, 3}};
+    c->spline().Clear();
+    for (size_t i = 0; i < coast.size(); ++i) c->spline().InsertPointAt(static_cast<int>(i), coast[i]);
+    c->RefreshSpriteShape();
+    auto inside = [&](Vector2 p) {
+        bool in = false;
+        for (size_t i = 0, j = coast.size() - 1; i < coast.size(); j = i++) {
+            Vector2 a = coast[i], b = coast[j];
+            if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+        }
+        return in;
+    };
+    int checked = 0;
+    for (float y = -0.45f; y < 7; y += 0.3f)
+        for (float x = -0.45f; x < 9; x += 0.3f, ++checked)
+            EXPECT_EQ(col->OverlapPoint({x, y}), inside({x, y})) << x << ", " << y;
+    EXPECT_GT(checked, 500);
+
+    // An edit alone: the mesh follows before the next frame is drawn, the collider after a physics step.
+    c->spline().SetPosition(0, {-2, 0});
+    Frames(1);
+    EXPECT_EQ(c->outline().front(), (Vector2{-2, 0}));
+    Frames(2);
+    EXPECT_TRUE(col->OverlapPoint({-1.5f, 0.1f}));
+
     std::vector<PolygonCollider2D*> all;
     c->gameObject()->GetComponents(all);
     EXPECT_EQ(all.size(), 1u);
