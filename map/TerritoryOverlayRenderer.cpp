@@ -511,6 +511,7 @@ void TerritoryOverlayRenderer::EnsureRenderer() {
     SpriteRenderer* r = _renderer.get();
     if (!r) return;
     if (_material) r->sharedMaterial = _material;
+    r->SetSortingLayerName(sortingLayerName);
     r->sortingOrder = EffectiveSortingOrder();
     ApplyRendererAlpha(_rendererAlpha);
 }

@@ -45,6 +45,9 @@ public:
     float borderAlpha = 0.8f;
     int borderThicknessPixels = 2;
     int sortingOrder = -25;
+    // The map's terrain shapes draw in the default layer at orders from -1 up; the overlay goes in
+    // the layer above them so that it is seen at all.
+    std::string sortingLayerName = "Terrain";
     float boundaryWobbleStrengthCells = 0.35f;  // world units; map cells are one unit
     float boundaryWobbleFrequency = 0.18f;      // per world unit; at least 0.01 is used
     bool fadeByCameraZoom = true;
