@@ -22,6 +22,7 @@
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "map/BattleTerrainColorSource.h"
 
 namespace vask {
 
@@ -35,7 +36,7 @@ class Toggle;
 
 enum class PlayerUnitPlacementMode : int { TapPlace = 0, SwipePlace = 1, SwipeRemove = 2 };
 
-class BattleManager : public Component, public BattleFormationSettings {
+class BattleManager : public Component, public BattleFormationSettings, public IBattleTerrainColorSource {
 public:
     using RelationshipType = Relationships::RelationshipType;
     // Makes one inactive soldier object under the given parent (a template is a factory).
@@ -115,7 +116,7 @@ public:
     int GetCurrentActiveCount() const { return ActiveAllyCount() + ActiveEnemyCount(); }
     int GetTargetActiveCap(RelationshipType relation) const;
     int GetFreeActiveSlotsFor(RelationshipType relation) const;
-    std::optional<Color> BattleTileTerrainColor() const;
+    std::optional<Color> BattleTileTerrainColor() const override;
     static bool IsUsableTerrainColor(Color c);
     int battleSeed() const { return _battleSeed; }
     const std::map<int, int>& allyStackCasualties() const { return _allyStackCasualties; }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "campaign/BalanceTable.h"
 #include "campaign/CampaignManagerLink.h"
 #include "campaign/CurrencyIds.h"
 #include "campaign/GarrisonSaveTable.h"
@@ -58,6 +59,8 @@ struct CampaignLinks {
     std::function<bool(const std::string& enemyGarrisonId, const std::string& reason)> tryDeclarePlayerWarForGarrison;
     // The map's settlement registry (a settlement registers itself when it starts).
     std::function<void(Component* settlement)> registerSettlementWithMap;
+    // The map resets and tops up every settlement's garrisons at an in-game day's roll-over.
+    std::function<void()> notifyInGameDayRollover;
     // Takes the battle triggers off a copied battle marker (and its children), so it only shows.
     std::function<void(GameObject* marker)> removeBattlePoints;
 
@@ -138,8 +141,8 @@ public:
     };
 
     // --- Currency balances by id (the scene's values are the designer's defaults) ---
-    std::map<std::string, int64_t, std::less<>> _balances;
-    std::map<std::string, int64_t, std::less<>> _inspectorCurrencyDefaults;
+    BalanceTable _balances;
+    BalanceTable _inspectorCurrencyDefaults;
     // The HUD counters; a counter takes itself out before it goes.
     std::vector<IResourceCounter*> resCounters;
     // Ids the player holds a balance for since the last full restore: read from either cache file,

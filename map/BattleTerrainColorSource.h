@@ -1,7 +1,7 @@
 // The battle controller as the terrain shapes see it: the ground tint of the coming battle. The
 // battle's controller implements it (map code cannot name battle types) and the shape builder finds
-// it in the scene through this interface. Until the battle controller derives from it, no scene has
-// one and battle shapes take their colour rules' own colours.
+// it in the scene through this interface; without one in the scene, battle shapes take their
+// colour rules' own colours.
 #pragma once
 
 #include <optional>

@@ -30,6 +30,7 @@ void MapManager::Awake() {
         RegisterAsSettlement(dynamic_cast<SettlementController*>(settlement));
     };
     links.refreshAllSettlementVisuals = [this] { RefreshAllSettlementVisuals(); };
+    links.notifyInGameDayRollover = [this] { NotifyInGameDayRollover(); };
     links.notifyPanelOpened = [this](Component* settlement) {
         NotifyPanelOpened(dynamic_cast<SettlementController*>(settlement));
     };
@@ -40,6 +41,7 @@ void MapManager::OnDestroy() {
     CampaignLinks& links = CampaignLinks::Current();
     links.registerSettlementWithMap = nullptr;
     links.refreshAllSettlementVisuals = nullptr;
+    links.notifyInGameDayRollover = nullptr;
     links.notifyPanelOpened = nullptr;
     if (SingletonService::Current() && SingletonService::Current()->Get<MapManager>() == this)
         SingletonService::Current()->SetManager<MapManager>(nullptr);

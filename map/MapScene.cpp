@@ -1,7 +1,6 @@
 // The campaign map's scene objects.
 #include "map/MapScene.h"
 
-#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tiles/Grid.h"
 #include "engine/tiles/Tilemap.h"
@@ -17,10 +16,6 @@ namespace vask {
 
 namespace {
 constexpr const char* WorldVisualsRecord = "Map/WorldVisuals";
-// The open sea is where no layer has a tile: the camera clears to it.
-constexpr Color SeaColor{0.13f, 0.33f, 0.55f, 1.0f};
-// Half the view's height in world units: the map fills the screen around the party.
-constexpr float MapViewSize = 14.0f;
 }  // namespace
 
 MapManager* BuildMapGameSceneObjects() {
@@ -58,13 +53,6 @@ MapManager* BuildMapGameSceneObjects() {
     map->grids.push_back(grid);
     mapObject->SetActive(true);
 
-    GameObject* cameraObject = GameObject::Create("Main Camera");
-    cameraObject->tag = "MainCamera";
-    auto* camera = cameraObject->AddComponent<Camera>();
-    camera->orthographic = true;
-    camera->orthographicSize = MapViewSize;
-    camera->backgroundColor = SeaColor;
-    cameraObject->transform().SetPosition({0, 0, -10});
     return map;
 }
 

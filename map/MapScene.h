@@ -1,6 +1,6 @@
 // The campaign map's objects in the game scene: the map with its grid and world loader, the
-// terrain shape builder and its parent, the corner smoother, the settlement templates, and a plain
-// orthographic camera over the map (the map camera replaces it).
+// terrain shape builder and its parent, the corner smoother and the settlement templates (the
+// party and the map camera come from PartyScene).
 #pragma once
 
 namespace vask {

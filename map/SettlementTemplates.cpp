@@ -8,7 +8,9 @@
 #include "campaign/SettlementController.h"
 #include "engine/assets/Assets.h"
 #include "engine/physics/Colliders.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRegistry.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
@@ -24,12 +26,25 @@ std::map<std::string, ObjectTemplate, std::less<>>& Registry() {
 
 constexpr const char* KindNames[] = {"Settlement_Capital", "Settlement_Town", "Settlement_Fort", "Settlement_Village"};
 
-// Sprite size in world units per kind: capitals stand out, villages are small.
+// Sprite width in world units per kind: capitals stand out, villages are small.
 float KindSize(const std::string& name) {
-    if (name == "Settlement_Capital") return 1.5f;
-    if (name == "Settlement_Town") return 1.15f;
-    if (name == "Settlement_Fort") return 1.05f;
-    return 0.85f;
+    if (name == "Settlement_Capital") return 2.6f;
+    if (name == "Settlement_Town") return 2.2f;
+    if (name == "Settlement_Fort") return 2.2f;
+    return 1.8f;
+}
+
+// The map sprite the template's record names ("SettlementTemplates/Settlement_Town"), else a
+// stand-in silhouette drawn here, so a missing picture still shows the settlement.
+std::shared_ptr<Sprite> MapSprite(const std::string& templateName) {
+    std::optional<Json> record = Assets::LoadJson("SettlementTemplates/" + templateName);
+    if (record && record->is_object()) {
+        auto it = record->find("settlementVisual");
+        if (it != record->end() && it->is_string())
+            if (std::shared_ptr<Sprite> sprite = SpriteRegistry::Find(it->get<std::string>())) return sprite;
+    }
+    Log::Warning("SettlementTemplates: No map sprite for '" + templateName + "'; a stand-in is drawn.");
+    return SettlementTemplates::PlaceholderSprite(templateName);
 }
 
 // Inside test of each kind's silhouette on a square of side 1 centred on 0 (u, v in -0.5..0.5).
@@ -89,18 +104,26 @@ std::shared_ptr<Sprite> SettlementTemplates::PlaceholderSprite(const std::string
 GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templateName, Transform* parent) {
     GameObject* go = GameObject::CreateInactive(templateName, parent);
     go->AddComponent<Garrison>();
-    auto* contact = go->AddComponent<CircleCollider2D>(KindSize(templateName) * 0.5f);
+    const float size = KindSize(templateName);
+    std::shared_ptr<Sprite> art = MapSprite(templateName);
+    // The art stands on the settlement's point; the contact circle covers its body.
+    const Bounds artBounds = art->bounds();
+    const float artWidth = artBounds.size().x > 0 ? artBounds.size().x : 1.0f;
+    const float scale = size / artWidth;
+    auto* contact = go->AddComponent<CircleCollider2D>(size * 0.45f);
     contact->SetIsTrigger(true);
+    contact->SetOffset({0.0f, artBounds.center.y * scale});
     GameObject* mercObject = GameObject::Create("Mercenaries", &go->transform());
     auto* merc = mercObject->AddComponent<Garrison>();
 
     GameObject* visualObject = GameObject::Create("Visual", &go->transform());
     auto* visual = visualObject->AddComponent<SpriteRenderer>();
-    visual->sprite = PlaceholderSprite(templateName);
+    visual->sprite = art;
+    visualObject->transform().SetLocalScale({scale, scale, 1.0f});
     visual->sortingOrder = 100;  // above every terrain shape
 
     GameObject* nameObject = GameObject::Create("Name", &go->transform());
-    nameObject->transform().SetLocalPosition({0.0f, -KindSize(templateName) * 0.5f - 0.3f, 0.0f});
+    nameObject->transform().SetLocalPosition({0.0f, (artBounds.min().y * scale) - 0.3f, 0.0f});
     auto* label = nameObject->AddComponent<TextRenderer>();
     label->settings.fontSize = 0.42f;
     label->settings.rectSize = {6.0f, 0.8f};
@@ -120,7 +143,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
         GameObject* marker = GameObject::Create("Battle Marker", markerParent);
         auto* r = marker->AddComponent<SpriteRenderer>();
         r->sprite = PlaceholderSprite("Settlement_Fort");
-        r->color = Color{0.9f, 0.1f, 0.1f, 0.8f};
+        r->color = Color{0.9f, 0.15f, 0.1f, 1.0f};
         r->sortingOrder = 102;
         marker->transform().SetLocalScale({0.6f, 0.6f, 1.0f});
         return marker;

@@ -3,7 +3,7 @@
 //
 // Each template makes: the settlement object with its city garrison, a trigger circle for the
 // party's contact and the controller; a child "Mercenaries" with the mercenary garrison; a child
-// "Visual" with the map sprite (tinted by owner); and a child "Name" with the settlement's name
+// "Visual" with the map sprite its record "SettlementTemplates/<name>" names (tinted by owner); and a child "Name" with the settlement's name
 // under the sprite.
 #pragma once
 
@@ -25,7 +25,8 @@ public:
 
     // Registers the four settlement kinds.
     static void RegisterDefaults();
-    // A white silhouette of the kind, tinted by owner on the map (the art is a stand-in drawn here).
+    // A white silhouette of the kind drawn here: the battle marker, and the map sprite when the
+    // packaged art is missing.
     static std::shared_ptr<Sprite> PlaceholderSprite(const std::string& templateName);
     // The template of one kind, by its name.
     static GameObject* BuildSettlementObject(const std::string& templateName, Transform* parent);

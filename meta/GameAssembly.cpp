@@ -1,8 +1,11 @@
 // The game assembled: the scenes and, in each, the objects every subsystem contributes, in order.
 // This is the one place that knows every subsystem, so it also hands start-up its three records.
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "battle/BattleLinks.h"
 #include "battle/BattleNPCData.h"
 #include "battle/BattleResultPanel.h"
 #include "battle/BattlefieldScene.h"
@@ -17,10 +20,16 @@
 #include "economy/EconomyScenes.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "map/MapScene.h"
+#include "map/CameraController.h"
+#include "map/PartyScene.h"
+#include "map/PlayerController.h"
+#include "engine/physics/Collider2D.h"
+#include "core/SingletonService.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
@@ -49,8 +58,39 @@ public:
 class SettlementsDataRecord : public IStartupRecord {
 public:
     void InstallAsCurrent() override {
-        std::shared_ptr<SettlementData::SettlementsData> record = SettlementData::SettlementsData::LoadPackaged();
+        std::string problem;
+        std::shared_ptr<SettlementData::SettlementsData> record =
+            SettlementData::SettlementsData::LoadPackaged(SettlementData::SettlementsData::RecordName, &problem);
+        if (!record) throw std::invalid_argument(problem + ". (Parameter 'asset')");
         SettlementData::SettlementsData::SetCurrent(record.get());
+    }
+};
+
+// The battle steers the one map camera through this; without a map camera every call does nothing.
+class MapCameraForBattle final : public IBattleCameraController {
+public:
+    void SetFollowPlayerWhileMoving(bool follow) override {
+        if (CameraController* c = CameraController::Instance()) c->SetFollowPlayerWhileMoving(follow);
+    }
+    void ConfineToBattlefield() override {
+        if (CameraController* c = CameraController::Instance()) c->SetConfiner(c->battleConfiner.get());
+    }
+    void ForceChangeCameraPos(Vector2 position, float time) override {
+        if (CameraController* c = CameraController::Instance()) c->ForceChangeCameraPos(position, time);
+    }
+    void ForceChangeCameraZoom(float size, float time) override {
+        if (CameraController* c = CameraController::Instance()) c->ForceChangeCameraZoom(size, time);
+    }
+    void SetPanEnabled(bool enabled) override {
+        if (CameraController* c = CameraController::Instance()) c->SetPanEnabled(enabled);
+    }
+    void RestorePrevCameraState() override {
+        if (CameraController* c = CameraController::Instance()) c->RestorePrevCameraState();
+    }
+    std::optional<Bounds> BattleConfinerBounds() const override {
+        CameraController* c = CameraController::Instance();
+        BoxVolume* box = c ? c->battleConfiner.get() : nullptr;
+        return box ? std::optional<Bounds>(box->bounds()) : std::nullopt;
     }
 };
 
@@ -64,6 +104,9 @@ void BuildGameScene() {
     BuildGameManagerObject();
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
+    BuildPartyAndMapCameraObjects();
+    static MapCameraForBattle mapCameraForBattle;
+    IBattleCameraController::Current() = &mapCameraForBattle;
     BuildEconomyGameSceneObjects();
 }
 
@@ -79,8 +122,13 @@ void StartDefaultWorldAfterGameLoaded() {
     }
     WorldDefinitionRuntime world = definition->ToRuntime();
     if (!WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr)) return;
-    if (Camera* camera = Camera::main())
-        camera->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, -10.0f});
+    if (MapManager* map = SingletonService::TryGet<MapManager>()) FitMapConfinerToLoadedWorld(*map);
+    if (GameManager* gm = GameManager::Current())
+        if (Component* party = gm->playerController.get()) {
+            Vector3 z = party->transform().position();
+            party->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, z.z});
+        }
+    if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
 }
 
 // The map's teardown reaches the strategic layer through these.
@@ -93,6 +141,19 @@ void LinkMapToStrategicLayer() {
         if (ThreatIndicatorPanel* indicators = ThreatIndicatorPanel::Current()) indicators->ClearAllIndicators();
     };
     links.cleanupTransientBattleGarrisons = &DiplomacyService::CleanupTransientBattleGarrisons;
+    // A tap on the map picks chase targets of the strategic layer through these.
+    PartyChaseLinks::Current().interactableCampaignArmyOf = [](Collider2D& collider) -> Transform* {
+        for (Transform* t = &collider.transform(); t; t = t->parent())
+            if (auto* marker = t->gameObject()->GetComponent<CampaignArmyMarker>())
+                return marker->CanPlayerInteract() ? &marker->transform() : nullptr;
+        return nullptr;
+    };
+    PartyChaseLinks::Current().engageableSquadOf = [](Collider2D& collider) -> Transform* {
+        for (Transform* t = &collider.transform(); t; t = t->parent())
+            if (auto* squad = t->gameObject()->GetComponent<AmbientSquadController>())
+                return squad->CanPlayerEngageInMap() ? &squad->transform() : nullptr;
+        return nullptr;
+    };
     links.findAmbientSquadsToClear = [] {
         std::vector<GameObject*> squads;
         for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))

@@ -16,6 +16,13 @@
 namespace vask {
 
 namespace {
+// Clears the switching flag however the routine ends: finished, failed, or stopped with its owner.
+struct SwitchingScope {
+    bool& flag;
+    explicit SwitchingScope(bool& f) : flag(f) { flag = true; }
+    ~SwitchingScope() { flag = false; }
+};
+
 template <class T>
 T* GetService() {
     return SingletonService::Current() ? SingletonService::Current()->Get<T>() : nullptr;
@@ -56,15 +63,13 @@ bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, Game
 }
 
 Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas) {
-    _isSwitching = true;
-    bool switchedSuccessfully = false;
+    SwitchingScope switching(_isSwitching);
     co_await NextFrame();
 
     GameManager* gameManager = GetService<GameManager>();
     MapManager* mapManager = GetService<MapManager>();
     if (!mapManager) {
         Log::Error("WorldSwitchService: MapManager is not ready.");
-        _isSwitching = false;
         co_return;
     }
     mapManager->ClearCurrentWorldRuntime();
@@ -74,7 +79,6 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     WorldLoadResult loaded = mapManager->TryLoadWorld(&world);
     if (!loaded.Success) {
         Log::Warning("WorldSwitchService: Failed to load world map '" + world.WorldId() + "'. " + loaded.Message);
-        _isSwitching = false;
         co_return;
     }
     mapManager->SpawnSettlements(world.settlementLayout);
@@ -86,9 +90,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
     WorldSaveContext::NotifyActiveWorldChanged();
     _hasLoadedWorld = true;
-    switchedSuccessfully = true;
-    _isSwitching = false;
-    if (switchedSuccessfully) Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
+    Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
 }
 
 }  // namespace vask

@@ -165,7 +165,7 @@ std::optional<Picture> Assets::LoadPictureFile(const std::string& path) {
 
 std::optional<Picture> Assets::DecodePicture(std::span<const uint8_t> bytes, const std::string& what) {
     if (bytes.empty()) {
-        Log::Error("Assets: picture {} has no bytes", what);
+        Log::Error("Assets: picture {} has no data", what);
         return std::nullopt;
     }
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) {

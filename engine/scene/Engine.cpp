@@ -215,7 +215,7 @@ void Engine::RunPass(uint8_t bit) {
             default: c->LateUpdate(); break;
         }
     }
-    --s.passDepth;
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 // ---- destruction --------------------------------------------------------------------------
@@ -400,7 +400,7 @@ void Engine::SendApplicationPause(bool paused) {
     ++s.passDepth;
     for (size_t i = 0, n = list.size(); i < n; ++i)
         if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationPause(paused);
-    --s.passDepth;
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 void Engine::SendApplicationFocus(bool focused) {
@@ -410,7 +410,7 @@ void Engine::SendApplicationFocus(bool focused) {
     ++s.passDepth;
     for (size_t i = 0, n = list.size(); i < n; ++i)
         if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationFocus(focused);
-    --s.passDepth;
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 void Engine::SendApplicationQuit() {
@@ -420,7 +420,7 @@ void Engine::SendApplicationQuit() {
     ++s.passDepth;
     for (size_t i = 0, n = list.size(); i < n; ++i)
         if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationQuit();
-    --s.passDepth;
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 void Engine::Reset() {

@@ -1,5 +1,6 @@
 // The map runtime: its overlay child, the settlement registry, spawning a world's layout with its
-// garrisons, the teardown's order, and the corner rounding of shapes.
+// garrisons, the teardown's order, the tile and speed queries, the corner rounding of shapes, and
+// the map tree.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "engine/tiles/Tilemap.h"
 #include "map/MapManager.h"
 #include "map/MapTile.h"
+#include "map/MapTree.h"
 #include "map/TileSO.h"
 #include "map/WorldLoadResult.h"
 #include "map/PartyLabelService.h"
@@ -368,6 +370,39 @@ TEST_F(MapTileQueryTest, SpeedFactorsAreClamped) {
     EXPECT_EQ(bounds, BoundsInt{});
     EXPECT_FALSE(map->TryLoadWorld(nullptr).Success);
     EXPECT_EQ(map->TryLoadWorld(nullptr).Message, "MapManager: WorldLoader is not assigned.");
+}
+
+}  // namespace
+}  // namespace vask::test
+
+// ---- The map tree ----
+
+namespace vask::test {
+namespace {
+
+class MapTreeTest : public EngineTest {};
+
+TEST_F(MapTreeTest, ATreeTurnsOnceAndColoursItsRenderers) {
+    GameObject* fresh = GameObject::Create("Tree");
+    auto* tree = fresh->AddComponent<MapTree>();
+    GameObject* kept = GameObject::Create("Turned Tree");
+    kept->transform().SetLocalRotation(33);
+    kept->AddComponent<MapTree>()->rotated = true;
+    LogCapture log;
+    Frames(1);
+    EXPECT_TRUE(tree->rotated);
+    EXPECT_GE(fresh->transform().localRotation(), 0.0f);
+    EXPECT_LE(fresh->transform().localRotation(), 360.0f);
+    EXPECT_EQ(kept->transform().localRotation(), 33.0f);
+    EXPECT_TRUE(log.Contains("Rotating tree"));
+
+    auto* crown = GameObject::Create("Crown", &fresh->transform())->AddComponent<SpriteRenderer>();
+    auto* gone = GameObject::Create("Gone", &fresh->transform())->AddComponent<SpriteRenderer>();
+    tree->treeColors = {{crown, Color{0.2f, 0.7f, 0.3f, 1}}, {gone, Color::Red()}};
+    Object::Destroy(gone->gameObject());
+    Frames(1);
+    tree->ApplyTreeColors();
+    EXPECT_EQ(crown->color, (Color{0.2f, 0.7f, 0.3f, 1}));
 }
 
 }  // namespace

@@ -73,5 +73,29 @@ TEST_F(StartupWorldTest, TheDefaultWorldLoadsWithItsFiftySettlements) {
     EXPECT_EQ(GameManager::Current()->GetGarrison(cityId)->GetTotalUnitCount(), 3);
 }
 
+TEST_F(StartupWorldTest, ASwitchIsRefusedWithoutAWorldOrWhileOneRuns) {
+    StartGame();
+    WorldSwitchService* worlds = WorldSwitchService::Current();
+    ASSERT_TRUE(worlds->HasLoadedWorld());
+    LogCapture log;
+    EXPECT_FALSE(worlds->TryStartWorld(nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("WorldSwitchService: Cannot start a null world.", LogLevel::Warning));
+
+    // Starting the loaded world again runs the whole switch: the old settlements go, new ones come.
+    WorldDefinitionRuntime world = WorldDefinitionSO::Load("worlds/default")->ToRuntime();
+    MapManager* map = SingletonService::Current()->Get<MapManager>();
+    Ref<SettlementController> before = map->RegisteredSettlements()[0];
+    ASSERT_TRUE(worlds->TryStartWorld(&world, nullptr));
+    EXPECT_TRUE(worlds->IsSwitching());
+    EXPECT_FALSE(worlds->TryStartWorld(&world, nullptr));
+    EXPECT_TRUE(log.Contains("WorldSwitchService: World switch already in progress. Ignoring 'default'.",
+                             LogLevel::Warning));
+    Frames(3);
+    EXPECT_FALSE(worlds->IsSwitching());
+    ASSERT_EQ(map->RegisteredSettlements().size(), 50u);
+    EXPECT_EQ(before.get(), nullptr);  // the old world's settlement is gone
+    EXPECT_TRUE(map->RegisteredSettlements()[0]->CityGarrison()->HasUnits());
+}
+
 }  // namespace
 }  // namespace vask::test

@@ -3,11 +3,16 @@
 // migrations (varied templates with the legacy preference, reseed by version, the "europe" reseed).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "campaign/BattleResult.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementController.h"
+#include "campaign/UnitClassSO.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "engine/physics/Colliders.h"
 #include "engine/platform/Prefs.h"
+#include "engine/ui/EventData.h"
 
 namespace vask::test {
 namespace {
@@ -87,6 +92,46 @@ TEST_F(SettlementControllerTest, TintFollowsTheOwnerAndRebindsOnReload) {
                                            OwnerType::None);
     s->RefreshVisualsFromState();
     EXPECT_EQ(s->settlementVisual->color, palette->GetColor(OwnerType::Player, s->State()->relationshipType));
+}
+
+// The settlement panel as the campaign manager drives it, recording what it is asked.
+class RecordingPanel : public ISettlementPanel {
+public:
+    std::vector<std::string> calls;
+    void ShowForSettlement(SettlementState* state, Component*) override {
+        calls.push_back("show " + (state ? state->settlementId : std::string("none")));
+    }
+    void Hide() override { calls.push_back("hide"); }
+    void TryRefreshForSettlement(const std::string&) override {}
+};
+
+TEST_F(SettlementControllerTest, ThePartysContactOpensAndClosesThePanelAndATapBumpsTheSprite) {
+    SettlementController* s = MakeSettlement("main.san_conquest");
+    Frames(1);
+    RecordingPanel panel;
+    gm->settlementPanel = &panel;
+    GameObject* party = GameObject::Create("Party");
+    party->tag = "Player";
+    auto* partyCollider = party->AddComponent<CircleCollider2D>();
+    GameObject* stranger = GameObject::Create("Squad");
+    auto* strangerCollider = stranger->AddComponent<CircleCollider2D>();
+    s->OnTriggerEnter2D(*strangerCollider);
+    s->OnTriggerEnter2D(*partyCollider);
+    s->OnTriggerExit2D(*strangerCollider);
+    s->OnTriggerExit2D(*partyCollider);
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"show main.san_conquest", "hide"}));
+    gm->settlementPanel = nullptr;
+
+    // Two quick taps: the second bump starts from where the sprite rests, so it never creeps up.
+    Transform& visual = s->settlementVisual->transform();
+    Vector3 rest = visual.localPosition();
+    PointerEventData tap(nullptr);
+    s->OnPointerClick(tap);
+    Frames(3);
+    EXPECT_GT(visual.localPosition().y, rest.y);
+    s->OnPointerClick(tap);
+    Frames(30);
+    EXPECT_NEAR(visual.localPosition().y, rest.y, 1e-4f);
 }
 
 TEST_F(SettlementControllerTest, AnEmptyCityFallsAtOnceWithWarDeclaredAndTheEnergyLine) {
@@ -367,6 +412,61 @@ TEST_F(SettlementControllerTest, TheEuropeReseedRunsOnceAndRecordsItsCounts) {
     a->CityGarrison()->UpdateGarrisonUnitList({Stack(UnitClass::Archer, 1)});
     EuropeSettlementGarrisonSeedMigration::RunIfNeeded("europe", &list);
     EXPECT_EQ(a->CityGarrison()->GetTotalUnitCount(), 1);
+}
+
+TEST_F(SettlementControllerTest, LegacyRootMarkersAreCopiedIntoTheDefaultWorldOnce) {
+    struct Case {
+        const char* name;
+        const char* root;
+        const char* world;
+        const char* log;
+        std::function<void()> read;
+    };
+    for (const Case& c :
+         {Case{"reseed version", "settlement_garrison_reseed_version.json",
+               "worlds/default/settlement_garrison_reseed_version.json",
+               "Migrated legacy settlement garrison reseed version into default world state.",
+               [] { SettlementController::LoadSettlementGarrisonReseedVersion(); }},
+          Case{"variety store", "settlement_variety_migrations.json", "worlds/default/settlement_variety_migrations.json",
+               "Migrated legacy settlement variety migration state into default world state.", [] {
+                   SettlementController::SettlementVarietyMigrationStore::ResetCache();
+                   SettlementController::SettlementVarietyMigrationStore::EnsureLoaded();
+               }}}) {
+        const std::string text = std::string(c.name) == "reseed version" ? R"({"version":1})"
+                                                                        : R"({"migratedGarrisonIds":["main.a.city"]})";
+        Files::Delete(data.File(c.world));
+        WriteFile(c.root, text);
+        // Whatever world is active, the old root file belongs to the default world.
+        WorldSaveContext::SetActiveWorld("europe", "worlds/europe", false);
+        LogCapture log;
+        c.read();
+        EXPECT_TRUE(log.Contains(c.log, LogLevel::Info)) << c.name;
+        auto copied = ReadJson(c.world);
+        ASSERT_TRUE(copied) << c.name;
+        EXPECT_EQ(copied->dump(), text) << c.name;
+        EXPECT_TRUE(Files::Exists(data.File(c.root))) << c.name << ": the root file stays";
+        log.Clear();
+        c.read();
+        EXPECT_FALSE(log.Contains(c.log)) << c.name << ": copied once";
+        WorldSaveContext::Reset();
+    }
+    WorldSaveContext::Reset();
+    EXPECT_TRUE(SettlementController::SettlementVarietyMigrationStore::IsMigrated("main.a.city"));
+}
+
+TEST_F(SettlementControllerTest, UpkeepSumsEachStacksCostTimesItsCount) {
+    EXPECT_EQ(SettlementController::CalculateGarrisonUpkeep(nullptr), 0.0f);
+    Garrison* g = MakeGarrison("upkeep", {Stack(UnitClass::Warrior, 3), Stack(UnitClass::Archer, 2)});
+    float expected = 0;
+    for (const auto& stack : g->garrisonUnits)
+        expected += stack->unitClass->CoinConsumptionPerUnit(*stack) * static_cast<float>(stack->unitCount);
+    EXPECT_GT(expected, 0.0f);
+    EXPECT_FLOAT_EQ(SettlementController::CalculateGarrisonUpkeep(g), expected);
+    // A stack without a class costs nothing.
+    auto classless = std::make_shared<GarrisonUnit>();
+    classless->unitCount = 9;
+    g->garrisonUnits.Add(classless);
+    EXPECT_FLOAT_EQ(SettlementController::CalculateGarrisonUpkeep(g), expected);
 }
 
 }  // namespace

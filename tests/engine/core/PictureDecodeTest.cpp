@@ -135,7 +135,7 @@ TEST(PictureDecodeTest, BadOrHugeBytesFailWithOneLogLine) {
         const char* says;
     };
     const Case cases[] = {
-        {"nothing", {}, "no bytes"},
+        {"nothing", {}, "no data"},
         {"not a picture", {'h', 'e', 'l', 'l', 'o'}, "could not be read"},
         {"cut short", truncated, "could not be read"},
         {"too large", huge, "too large"},
