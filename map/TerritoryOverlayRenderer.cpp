@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "campaign/RelationShipData.h"
 #include "core/EventBusService.h"
@@ -321,16 +322,56 @@ void TerritoryOverlayRenderer::FillTerritoryCellPixels(int cellX, int cellY, Vec
                                                        const Tilemap* layer) {
     Vector3 corner = layer ? layer->CellToWorld(cell) : Vector3{static_cast<float>(cell.x), static_cast<float>(cell.y), 0};
     Vector3 cellSize = CellSizeOf(layer);
+    CollectCandidateSeeds(corner, cellSize);
     int width = _cacheTextureWidth;
     for (int py = 0; py < scale; ++py)
         for (int px = 0; px < scale; ++px) {
             float fx = (px + 0.5f) / static_cast<float>(scale), fy = (py + 0.5f) / static_cast<float>(scale);
             Vector3 world{corner.x + fx * cellSize.x, corner.y + fy * cellSize.y, corner.z};
-            int seed = FindNearestSeedIndex(GetWobbledSeedSamplePosition(world));
+            int seed = FindNearestCandidateSeed(GetWobbledSeedSamplePosition(world));
             size_t i = static_cast<size_t>(cellY * scale + py) * width + (cellX * scale + px);
             _territoryPixels[i] = 1;
             _seedIndices[i] = seed;
         }
+}
+
+// Every sample of a cell, wobbled, lies in the cell's box grown by the wobble strength. A seed whose
+// nearest point of that box is farther than another seed's farthest point can never be nearest (nor
+// tie) for any of those samples, so the per-pixel search only visits the rest, in list order, and
+// finds exactly what a search over every seed would.
+void TerritoryOverlayRenderer::CollectCandidateSeeds(Vector3 corner, Vector3 cellSize) {
+    float margin = boundaryWobbleStrengthCells > 0 ? boundaryWobbleStrengthCells : 0.0f;
+    float x0 = std::min(corner.x, corner.x + cellSize.x) - margin, x1 = std::max(corner.x, corner.x + cellSize.x) + margin;
+    float y0 = std::min(corner.y, corner.y + cellSize.y) - margin, y1 = std::max(corner.y, corner.y + cellSize.y) + margin;
+    _candidateNear.resize(_seeds.size());
+    float bestFar = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < _seeds.size(); ++i) {
+        float sx = _seeds[i].worldPosition.x, sy = _seeds[i].worldPosition.y;
+        float nx = std::max({x0 - sx, 0.0f, sx - x1}), ny = std::max({y0 - sy, 0.0f, sy - y1});
+        float fx = std::max(std::fabs(sx - x0), std::fabs(sx - x1)), fy = std::max(std::fabs(sy - y0), std::fabs(sy - y1));
+        _candidateNear[i] = nx * nx + ny * ny;
+        bestFar = std::min(bestFar, fx * fx + fy * fy);
+    }
+    // A little slack for rounding: a few extra candidates cost nothing, a missing one would.
+    float limit = bestFar * 1.0001f + 1e-6f;
+    _candidates.clear();
+    for (size_t i = 0; i < _seeds.size(); ++i)
+        if (!(_candidateNear[i] > limit)) _candidates.push_back(static_cast<int>(i));
+}
+
+int TerritoryOverlayRenderer::FindNearestCandidateSeed(Vector3 position) const {
+    int best = -1;
+    float bestDistance = 0;
+    for (int i : _candidates) {
+        const Vector3& p = _seeds[static_cast<size_t>(i)].worldPosition;
+        float dx = p.x - position.x, dy = p.y - position.y;
+        float d = dx * dx + dy * dy;
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 Vector3 TerritoryOverlayRenderer::GetWobbledSeedSamplePosition(Vector3 p) const {

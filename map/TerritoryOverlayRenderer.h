@@ -122,6 +122,8 @@ private:
     void EnsureSprite(const BoundsInt& bounds, int scale, const Tilemap* referenceLayer);
     void DestroyGeneratedTexture();
     void FillTerritoryCellPixels(int cellX, int cellY, Vector3Int cell, int scale, const Tilemap* layer);
+    void CollectCandidateSeeds(Vector3 corner, Vector3 cellSize);
+    int FindNearestCandidateSeed(Vector3 position) const;
     void BuildBoundaryCandidateCache(int thickness);
     void RepaintPixelsFromInfluenceCache();
     void DrawPixelBorders(int thickness);
@@ -166,6 +168,8 @@ private:
     int _cacheTextureWidth = 0, _cacheTextureHeight = 0, _cacheScale = 0;
     bool _hasInfluenceCache = false;
     int _fullRebuildCount = 0;
+    std::vector<int> _candidates;        // seeds that can be nearest within the current cell
+    std::vector<float> _candidateNear;
 };
 
 }  // namespace vask

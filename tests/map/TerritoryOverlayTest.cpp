@@ -13,6 +13,7 @@
 #include "campaign/registry/RegistryTestSupport.h"
 #include "core/EventBusService.h"
 #include "core/WorldSaveContext.h"
+#include "engine/math/Random.h"
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -245,6 +246,34 @@ TEST_F(TerritoryOverlayTest, WobbledBordersStillRepaintExactlyAsARebuild) {
     std::vector<uint32_t> repainted = overlay->pixels();
     overlay->RebuildNow();
     EXPECT_EQ(overlay->pixels(), repainted);
+}
+
+TEST_F(TerritoryOverlayTest, EveryPixelGoesToItsNearestWobbledSeedOnHalfUnitCells) {
+    // Half-unit cells, as the campaign map has, many seeds (two of them on one spot) and the wobble.
+    layer->layoutGrid()->cellSize = {0.5f, 0.5f, 0};
+    overlay->boundaryWobbleStrengthCells = 0.35f;
+    overlay->pixelsPerCell = 3;
+    FillStrip(30, 20);
+    Random rng(11);
+    for (int i = 0; i < 40; ++i)
+        Seed("s" + std::to_string(i), rng.Range(-1.0f, 16.0f), rng.Range(-1.0f, 11.0f), OwnerType::Centerals,
+             RelationshipType::Neutral);
+    provider.seeds.push_back(provider.seeds[5]);
+    Rebuild();
+    const int w = overlay->texture()->width();
+    ASSERT_EQ(w, 90);
+    int mismatches = 0;
+    for (int y = 0; y < overlay->texture()->height(); ++y)
+        for (int x = 0; x < w; ++x) {
+            Vector3 corner = layer->CellToWorld({x / 3, y / 3, 0});
+            Vector3 world{corner.x + ((x % 3) + 0.5f) / 3 * 0.5f, corner.y + ((y % 3) + 0.5f) / 3 * 0.5f, 0};
+            int expected = overlay->FindNearestSeedIndex(overlay->GetWobbledSeedSamplePosition(world));
+            mismatches += overlay->seedIndices()[static_cast<size_t>(y) * w + x] != expected;
+            ASSERT_NE(expected, 40);  // the copy of seed 5 never wins over it
+        }
+    EXPECT_EQ(mismatches, 0);
+    // The sprite covers the box at half a unit per cell.
+    EXPECT_FLOAT_EQ(overlay->transform().localScale().x, 0.5f);
 }
 
 TEST_F(TerritoryOverlayTest, AChangedSeedListForcesARebuild) {
