@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "battle/BattlefieldTerrainGenerator.h"
 #include "battle/BattlefieldTerrainPipeline.h"
+#include "battle/DebugTerrainGenerator.h"
+#include "map/TilemapToSpriteShapeGenerator.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
@@ -313,6 +315,74 @@ TEST_F(BattlefieldTerrainGeneratorTest, EachSeedGivesOtherGroundAndTheSeedStaysI
     generator->RebuildPreviewTextures();
     EXPECT_FALSE(generator->RawPreviewTexture());
     EXPECT_FALSE(generator->TerrainPreviewTexture());
+}
+
+}  // namespace
+}  // namespace vask
+
+namespace vask {
+namespace {
+
+class DebugTerrainGeneratorTest : public BattlefieldTerrainGeneratorTest {
+protected:
+    void SetUp() override {
+        BattlefieldTerrainGeneratorTest::SetUp();
+        shapes = generator->gameObject()->AddComponent<TilemapToSpriteShapeGenerator>();
+        shapes->generateOnStart = false;
+        shapes->tilemap = layer;
+        debug = generator->gameObject()->AddComponent<DebugTerrainGenerator>();
+        debug->battlefieldTerrainGenerator = generator;
+        debug->tilemapToSpriteShapeGenerator = shapes;
+    }
+    TilemapToSpriteShapeGenerator* shapes = nullptr;
+    DebugTerrainGenerator* debug = nullptr;
+};
+
+TEST_F(DebugTerrainGeneratorTest, TwoCyclesRunTenStepsOnTenFramesAndRecordEachFailure) {
+    // Without a smoother the last step of each cycle fails; without a profile the shapes only warn.
+    debug->generationCycles = 2;
+    int seed = settings.seed;
+    debug->RunGenerationCycles();
+    EXPECT_TRUE(debug->IsRunning());
+    EXPECT_EQ(settings.seed, seed);  // step 0 (clear) ran at once, the seed comes next frame
+    Frames(1);
+    EXPECT_NE(settings.seed, seed);
+    EXPECT_FALSE(generator->HasGeneratedData());
+    Frames(1);
+    EXPECT_TRUE(generator->HasGeneratedData());
+    Frames(2);
+    ASSERT_EQ(debug->BuggedStrings().size(), 1u);
+    EXPECT_EQ(debug->BuggedStrings()[0], "Cycle 1: SpriteShapeSmoother failed - SpriteShapeSmoother reference is missing.");
+    Frames(4);
+    EXPECT_EQ(debug->BuggedStrings().size(), 1u);
+    EXPECT_TRUE(debug->IsRunning());
+    Frames(1);
+    ASSERT_EQ(debug->BuggedStrings().size(), 2u);
+    EXPECT_EQ(debug->BuggedStrings()[1], "Cycle 2: SpriteShapeSmoother failed - SpriteShapeSmoother reference is missing.");
+    Frames(2);
+    EXPECT_FALSE(debug->IsRunning());
+}
+
+TEST_F(DebugTerrainGeneratorTest, MissingReferencesAndNoCyclesStopAtOnce) {
+    struct Case {
+        const char* name;
+        int cycles;
+        bool terrain, shapes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no cycles", 0, true, true, {"Generation cycles must be at least 1."}},
+        {"no terrain", 1, false, true, {"BattlefieldTerrainGenerator reference is missing."}},
+        {"neither", 1, false, false,
+         {"BattlefieldTerrainGenerator reference is missing.", "TilemapToSpriteShapeGenerator reference is missing."}},
+    };
+    for (const Case& c : cases) {
+        debug->generationCycles = c.cycles;
+        debug->battlefieldTerrainGenerator = c.terrain ? generator : nullptr;
+        debug->tilemapToSpriteShapeGenerator = c.shapes ? shapes : nullptr;
+        debug->RunGenerationCycles();
+        EXPECT_EQ(debug->BuggedStrings(), c.lines) << c.name;
+        EXPECT_FALSE(debug->IsRunning()) << c.name;
+    }
 }
 
 }  // namespace
