@@ -140,14 +140,13 @@ TerrainMap MajoritySmooth(const TerrainMap& source, int bandCount, int passes, b
                 } else {
                     for (const auto& o : OrthogonalOffsets) count(x + o[0], y + o[1]);
                 }
-                int best = -1, bestCount = 0;
-                for (int band = 0; band < bandCount; ++band)
+                int best = 0, bestCount = counts[0];
+                for (int band = 1; band < bandCount; ++band)
                     if (counts[static_cast<size_t>(band)] > bestCount) {
                         best = band;
                         bestCount = counts[static_cast<size_t>(band)];
                     }
-                // A neighbourhood with no known band at all keeps what the cell had.
-                next.At(x, y) = best >= 0 ? best : current.At(x, y);
+                next.At(x, y) = best;
             }
         current = std::move(next);
     }
