@@ -3,6 +3,8 @@
 // diplomacy look; and a conquest on a real map repainting it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -187,6 +189,30 @@ TEST_F(TerritoryOverlayTest, BordersRunBetweenOwnersInEachSidesColour) {
     EXPECT_EQ(Pixel(11, y), MagentaFill);
     EXPECT_EQ(Pixel(12, y), MagentaFill);
     EXPECT_EQ(Pixel(23, y), PlayerBorder);
+}
+
+TEST_F(TerritoryOverlayTest, WithAPaletteFillsAndBordersTakeItsColours) {
+    const Relationships::RelationShipData* palette = Relationships::RelationShipData::LoadPackaged();
+    ASSERT_NE(palette, nullptr);
+    Relationships::RelationShipData::SetCurrent(palette);
+    auto bytes = [](Color c, uint32_t alpha) {
+        auto b = [](float v) { return static_cast<uint32_t>(std::nearbyint(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        return Rgba(b(c.r), b(c.g), b(c.b), alpha);
+    };
+    Color player = palette->GetOwnerColor(OwnerType::Player);
+    Color sands = palette->GetOwnerColor(OwnerType::Sands);
+    Color enemy = palette->GetRelationshipColor(RelationshipType::Enemy);
+    EXPECT_EQ(overlay->GetFillColor(OwnerType::Sands), bytes(sands, 61));
+    uint32_t playerFill = overlay->GetFillColor(OwnerType::Player);
+    EXPECT_EQ(overlay->GetBorderColorForOwner(OwnerType::Player, RelationshipType::Player, playerFill), bytes(player, 204));
+    uint32_t sandsFill = overlay->GetFillColor(OwnerType::Sands);
+    EXPECT_EQ(overlay->GetBorderColorForOwner(OwnerType::Sands, RelationshipType::Enemy, sandsFill), bytes(enemy, 204));
+    Color dark{(sandsFill & 0xff) / 255.0f * 0.45f, ((sandsFill >> 8) & 0xff) / 255.0f * 0.45f,
+               ((sandsFill >> 16) & 0xff) / 255.0f * 0.45f, 1};
+    EXPECT_EQ(overlay->GetBorderColorForOwner(OwnerType::Sands, RelationshipType::Ally, sandsFill), bytes(dark, 204));
+    EXPECT_EQ(overlay->GetFillColor(OwnerType::None), 0u);
+    EXPECT_EQ(overlay->GetBorderColorForOwner(OwnerType::Player, RelationshipType::Player, 0), 0u);
+    Relationships::RelationShipData::SetCurrent(nullptr);
 }
 
 TEST_F(TerritoryOverlayTest, NonTerritoryCellsAndATransparentFillDrawNothing) {
