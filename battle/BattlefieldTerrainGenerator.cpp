@@ -91,8 +91,9 @@ void BattlefieldTerrainGenerator::RebuildPreviewTextures() {
     if (!buildDebugTextures) return;
     if (!rawNoise.empty()) rawPreviewTexture = BattlefieldTerrainPipeline::CreateFloatPreview(rawNoise);
     if (!blurredNoise.empty()) blurredPreviewTexture = BattlefieldTerrainPipeline::CreateFloatPreview(blurredNoise);
-    if (!terrainMap.empty() && settings)
-        terrainPreviewTexture = BattlefieldTerrainPipeline::CreateTerrainPreview(terrainMap, settings->terrainBands);
+    if (!terrainMap.empty())
+        terrainPreviewTexture = BattlefieldTerrainPipeline::CreateTerrainPreview(
+            terrainMap, settings ? settings->terrainBands : std::vector<TerrainBand>{});
 }
 
 }  // namespace vask
