@@ -6,6 +6,7 @@
 #include "BattleTestSupport.h"
 #include "battle/BattleFlow.h"
 #include "battle/BattlePlanningUIBinder.h"
+#include "battle/BattleResultPanel.h"
 #include "battle/BattleScreens.h"
 #include "campaign/BattleResult.h"
 #include "campaign/RelationShipData.h"
@@ -390,6 +391,50 @@ TEST_F(BattleFlowTest, WholeFlowFromAttackToConquestAndBackToTheMap) {
     EXPECT_FALSE(flow->HasCachedPlayerBattleGarrison());
     EXPECT_EQ(ui.back(), "1 show");  // the map's own popups are back
     EXPECT_FALSE(bm->_battleMap->activeSelf());
+}
+
+}  // namespace
+}  // namespace vask::test
+
+namespace vask::test {
+namespace {
+
+// The battle scene's result panel lists and applies every line (it has its row template), and its
+// advertisement button triples a victory's gains once per result shown.
+TEST_F(BattleFlowTest, TheScenesResultPanelAppliesItsLinesAndItsAdButtonPaysOncePerResult) {
+    BattleResultPanel* panel = screens.resultPanel;
+    ASSERT_TRUE(panel->rewardPref);
+    int requests = 0;
+    EventBusService::RequestRewardedAd.Add(this, [&requests](AdReason reason, int) {
+        ++requests;
+        EventBusService::RewardedAdSuccess.Raise(reason);  // the advertisement is watched to its end
+    });
+    BattleReward coins;
+    coins.rewardType = BattleRewardType::Resource;
+    coins.data = "COIN";
+    coins.amount = 10;
+    BattleResult won;
+    won.outcome = BattleOutcome::Victory;
+    won.rewards = {coins};
+    int64_t before = gm->GetResourceBalance("COIN", 0);
+    flow->OnBattleEnd(won);
+    EXPECT_EQ(gm->GetResourceBalance("COIN", 0), before + 10);
+    EXPECT_EQ(panel->rewardsParent->transform().children().size(), 1u);
+    Button* ad = screens.adButton->button.get();
+    ASSERT_TRUE(ad->gameObject()->activeSelf());
+    ad->onClick.Invoke();
+    ad->onClick.Invoke();  // already paid for this result
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(gm->GetResourceBalance("COIN", 0), before + 30);
+    EXPECT_FALSE(ad->interactable());
+
+    // The next result may pay again; an error result offers no advertisement.
+    flow->OnBattleEnd(won);
+    ad->onClick.Invoke();
+    EXPECT_EQ(requests, 2);
+    BattleResult none;
+    flow->OnBattleEnd(none);
+    EXPECT_FALSE(ad->gameObject()->activeSelf());
 }
 
 }  // namespace
