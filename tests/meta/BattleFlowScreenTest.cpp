@@ -10,11 +10,15 @@
 #include "battle/BattleManager.h"
 #include "battle/BattlePlanningUIBinder.h"
 #include "battle/BattleResultPanel.h"
+#include "battle/BattleWarrior.h"
 #include "campaign/Garrison.h"
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
 #include "core/GameScenes.h"
 #include "core/ui/PopupImage.h"
+#include "engine/input/Input.h"
+#include "engine/input/SyntheticInput.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/scene/Scene.h"
@@ -30,6 +34,10 @@ class BattleFlowScreenTest : public HeadlessRenderTest {
 protected:
     void SetUp() override {
         HeadlessRenderTest::SetUp();
+        Input::Install();
+        Input::ResetState();
+        Input::SetScreenSize(1280, 720);
+        Input::SetMousePresent(true);
         EventBusService::ClearAllHandlers();
         SingletonService::ResetCurrent();
         WorldSaveContext::Reset();
@@ -118,6 +126,18 @@ TEST_F(BattleFlowScreenTest, AttackPlaceFightWinAndBackToTheMap) {
     ASSERT_TRUE(hud && hud->planningHudRoot->activeInHierarchy());
     Bounds zone;
     ASSERT_TRUE(bm->TryGetPlayerDeployBounds(zone));
+    // A click in the middle of the field (the mouse acts as a finger) places one soldier there.
+    Camera* view = Camera::main();
+    ASSERT_NE(view, nullptr);
+    Vector3 screen = view->WorldToScreenPoint({zone.center.x, zone.center.y, 0});
+    SyntheticInput::PointerDown({screen.x, screen.y});
+    Engine::StepFrames(2);
+    SyntheticInput::PointerUp({screen.x, screen.y});
+    Engine::StepFrames(3);
+    ASSERT_EQ(bm->ActiveAllyCount(), 1);
+    Vector3 at = bm->AllNPCs[Relationships::RelationshipType::Ally][0]->transform().position();
+    EXPECT_NEAR(at.x, zone.center.x, 0.2f);
+    EXPECT_NEAR(at.y, zone.center.y, 0.2f);
     float y = zone.min().y + 1.0f;
     int placed = bm->TryDeployPlanningAlliesAlongWorldPath({zone.min().x, y, 0}, {zone.max().x, y, 0}, 1.2f);
     EXPECT_GT(placed, 10);
