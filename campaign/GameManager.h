@@ -422,6 +422,9 @@ public:
 
     // The soldiers in the player's army (0 without its garrison).
     int GetPlayerArmyCount() const;
+    // Re-announces the army size to the HUD as an unchanged count (the battle flow's own when it
+    // fills CampaignLinks::refreshPlayerArmyCountUI).
+    void RefreshPlayerArmyCountUI();
 
     bool garrisonDataLoaded() const { return _garrisonDataLoaded; }
 

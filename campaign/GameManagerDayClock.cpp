@@ -125,6 +125,9 @@ void GameManager::RefreshDayTempUi() {
         auto* counter = dynamic_cast<ResourceCounter*>(entry);
         if (!counter) continue;
         const int64_t delta = GetDayDelta(counter->resId);
+        // Asked every frame; the badge text is rebuilt only when the change moved.
+        if (counter->shownDayDelta == delta) continue;
+        counter->shownDayDelta = delta;
         if (delta > 0) counter->SetDayDelta(std::to_string(delta), counter->positiveColor);
         else if (delta < 0) counter->SetDayDelta(std::to_string(delta), counter->negativeColor);
         else counter->SetDayDelta("", counter->normalFieldColor);

@@ -6,6 +6,7 @@
 #include "campaign/Garrison.h"
 #include "campaign/SettlementsData.h"
 #include "campaign/WorldDefinitionSO.h"
+#include "core/EventBusService.h"
 #include "core/WorldSaveContext.h"
 #include "core/ui/PopupImage.h"
 #include "engine/platform/Log.h"
@@ -183,7 +184,16 @@ void GameManager::ApplyActiveWorldStateToRuntimeObjects(const WorldDefinitionRun
     SetActiveWorldStartConfig(world);
     ApplyActiveWorldGarrisonSavesToRegisteredGarrisons();
     ApplySavedPlayerMapPosition(playerController.get(), fallbackPlayerPosition, true);
-    if (CampaignLinks::Current().refreshPlayerArmyCountUI) CampaignLinks::Current().refreshPlayerArmyCountUI();
+    RefreshPlayerArmyCountUI();
+}
+
+void GameManager::RefreshPlayerArmyCountUI() {
+    if (CampaignLinks::Current().refreshPlayerArmyCountUI) {
+        CampaignLinks::Current().refreshPlayerArmyCountUI();
+        return;
+    }
+    const int count = GetPlayerArmyCount();
+    EventBusService::OnPlayerArmyCountChanged.Raise(count, count);
 }
 
 void GameManager::ApplyActiveWorldGarrisonSavesToRegisteredGarrisons() {

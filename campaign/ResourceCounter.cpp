@@ -45,6 +45,7 @@ void ResourceCounter::OnDisable() {
     _shakeTween.Kill();
     _colorTween.Kill();
     _badgeState = -1;
+    shownDayDelta.reset();
 }
 
 void ResourceCounter::OnDestroy() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "campaign/GameManager.h"
@@ -44,6 +45,9 @@ public:
     float denialShakeStrength = 6;
     float denialShakeDuration = 0.35f;
     int denialShakeVibrato = 15;
+
+    // The daily change the badge shows now; the campaign manager passes on only a new one.
+    std::optional<int64_t> shownDayDelta;
 
     bool isEnergy() const { return resId == "ENERGY"; }
     const std::string& ResId() const override { return resId; }

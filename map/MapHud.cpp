@@ -57,9 +57,10 @@ ResourceCounter* BuildCounter(RectTransform* parent, const std::string& id, floa
     badge->gameObject()->AddComponent<RectMask2D>();  // a collapsed badge hides its text
     TextLabel* deltaText = UiFactory::CreateText("Text", badgeRect, "", 34, {CounterWidth - 60, 56});
     deltaText->color = DarkText;
-    deltaText->rectTransform()->SetAnchors({0.5f, 0}, {0.5f, 0});
-    deltaText->rectTransform()->SetPivot({0.5f, 0});
-    deltaText->rectTransform()->SetAnchoredPosition({0, 2});
+    // Under the strip a collapsed badge shows, so only an open badge reveals it.
+    deltaText->rectTransform()->SetAnchors({0.5f, 1}, {0.5f, 1});
+    deltaText->rectTransform()->SetPivot({0.5f, 1});
+    deltaText->rectTransform()->SetAnchoredPosition({0, -ResourceCounter::DeltaCollapsedHeight});
     deltaText->raycastTarget = false;
 
     Image* icon = UiFactory::CreateImage("Icon", frame->rectTransform(), {68, 68});
@@ -76,9 +77,12 @@ ResourceCounter* BuildCounter(RectTransform* parent, const std::string& id, floa
     amount->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     amount->raycastTarget = false;
 
+    // Scene values go in before the component wakes, as a scene would set them.
+    icon->gameObject()->SetActive(false);
     auto* pulse = icon->gameObject()->AddComponent<CounterPulse>();
     pulse->iconRect = icon->rectTransform();
     pulse->iconImage = icon;
+    icon->gameObject()->SetActive(true);
 
     auto* counter = go->AddComponent<ResourceCounter>();
     counter->resId = id;
@@ -184,9 +188,11 @@ void BuildArmyButton(RectTransform* root) {
     portrait->raycastTarget = false;
     Image* badge = UiFactory::CreateBadge("Count", button->rectTransform(), "0", {84, 60});
     AnchorTo(badge->rectTransform(), {1, 1}, {16, 16});
+    button->gameObject()->SetActive(false);
     auto* anim = button->gameObject()->AddComponent<PlayerUnitsButtonAnim>();
     anim->tintImage = button->GetComponent<Image>();
     if (Transform* label = badge->transform().Find("Text")) anim->countLabel = label->gameObject()->GetComponent<TextLabel>();
+    button->gameObject()->SetActive(true);
 }
 
 ResourceCounter* CounterFor(const std::vector<ResourceCounter*>& counters, const char* id) {

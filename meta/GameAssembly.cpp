@@ -20,6 +20,7 @@
 #include "core/EventBusService.h"
 #include "core/GameScenes.h"
 #include "core/SingletonService.h"
+#include "economy/AdManager.h"
 #include "economy/EconomyScenes.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
@@ -185,6 +186,9 @@ void LinkCampaignToMap() {
         GameManager* gm = GameManager::Current();
         auto* party = gm ? dynamic_cast<PlayerController*>(gm->playerController.get()) : nullptr;
         return party && party->IsMoving();
+    };
+    links.openAdTestSuite = [] {
+        if (AdManager* ads = SingletonService::TryGet<AdManager>()) ads->OpenTestSuite();
     };
     links.snapMapCameraToPlayer = [] {
         if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();

@@ -12,6 +12,8 @@
 #include "engine/ui/TextLabel.h"
 #include "map/InteractionPanel.h"
 #include "map/MapHud.h"
+#include "map/PlayerUnitsButtonAnim.h"
+#include "engine/scene/Engine.h"
 
 namespace vask::test {
 namespace {
@@ -247,6 +249,43 @@ TEST_F(SettlementPanelTest, CountersShowBalancesBadgesAndTheEnergyCountdown) {
     EXPECT_EQ(gem->resAmountText->color, gem->normalTextColor);
     EventBusService::OnPurchaseDenied.Raise("");
     EXPECT_EQ(gem->resAmountText->color, gem->normalTextColor);
+}
+
+TEST_F(SettlementPanelTest, TheArmyButtonFlashesRollsItsCountAndBreathesWhileXpWaits) {
+    auto* button = Engine::FindObjectOfType<PlayerUnitsButtonAnim>();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->tintImage && button->countLabel && button->target);
+    const Color base = button->tintImage->color;
+
+    EventBusService::OnPlayerArmyCountChanged.Raise(12, 9);
+    EXPECT_EQ(button->tintImage->color, button->lossColor);
+    Frames(30);  // half a second: the flash (0.35 s) and the roll are over
+    auto near = [](Color a, Color b) {
+        return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f;
+    };
+    EXPECT_TRUE(near(button->tintImage->color, base));
+    EXPECT_EQ(button->countLabel->text(), "9");
+    EXPECT_EQ(button->target->transform().localScale(), (Vector3{1, 1, 1}));
+    EventBusService::OnPlayerArmyCountChanged.Raise(9, 9);  // a resync writes at once, no flash
+    EXPECT_EQ(button->countLabel->text(), "9");
+    EXPECT_TRUE(near(button->tintImage->color, base));
+
+    EXPECT_FALSE(button->isBreathing());
+    gm->SetResourceBalance("XP", 5, true);
+    EXPECT_TRUE(button->isBreathing());
+    Frames(24);  // 0.4 s into the 0.65 s breath out
+    const float mid = button->target->transform().localScale().x;
+    EXPECT_GT(mid, 1.0f);
+    EXPECT_LT(mid, 1.04f);
+    PointerEventData e;
+    button->OnPointerDown(e);
+    EXPECT_FALSE(button->isBreathing());
+    Frames(10);
+    EXPECT_NEAR(button->target->transform().localScale().x, 0.92f, 1e-4f);
+    button->OnPointerUp(e);
+    EXPECT_TRUE(button->isBreathing());
+    gm->SetResourceBalance("XP", 0, true);  // the last XP spent
+    EXPECT_FALSE(button->isBreathing());
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "map/InteractionPanel.h"
 #include "map/MapManager.h"
 #include "map/PlayerController.h"
+#include "map/PlayerUnitsButtonAnim.h"
+#include "engine/scene/Engine.h"
 
 namespace vask::test {
 namespace {
@@ -56,6 +58,11 @@ protected:
 
 TEST_F(HudStartupTest, WalkingRunsTheDayDownAndItsEndSettlesTheDaysIncome) {
     ASSERT_NE(gm, nullptr);
+    Frames(60);  // the world's balances roll in after its load
+    EXPECT_GT(gm->GetPlayerArmyCount(), 0) << "the player starts with the world's army";
+    auto* armyButton = Engine::FindObjectOfType<PlayerUnitsButtonAnim>();
+    ASSERT_NE(armyButton, nullptr);
+    EXPECT_EQ(armyButton->countLabel->text(), std::to_string(gm->GetPlayerArmyCount()));
     for (const char* id : {"COIN", "FOOD", "XP", "GEM", "ENERGY"}) {
         ResourceCounter* counter = Counter(id);
         ASSERT_NE(counter, nullptr) << id;

@@ -190,5 +190,33 @@ TEST_F(WorldStateTest, AfterAResetNoLifecycleSaveWritesTheOldStateBack) {
     (void)city;
 }
 
+TEST_F(WorldStateTest, AWorldLoadThatFailsPartWayNeverSavesTheOldWorldIntoTheNewFolder) {
+    GameManager* gm = StartRun();
+    MakeToken(gm, {2, 2, 0}, 5)->SaveData();
+    Engine::SendApplicationPause(true);  // the default world's army is in the table and on disk
+    ASSERT_TRUE(gm->garrisonSaves.Contains("Player"));
+
+    WorldDefinitionRuntime world = WorldDefinitionSO::Load("worlds/europe")->ToRuntime();
+    WorldSaveContext::CommitActiveWorld(&world);
+    // A step of the load fails after the old balances went (here: while the new world is seeded).
+    EventBusService::OnBalanceChanged.Add(this, [](const std::string& id, int64_t, int64_t value) {
+        if (id == "COIN" && value == 400) throw std::runtime_error("disk on fire");
+    });
+    EXPECT_THROW(gm->LoadActiveWorldStateBeforeRuntimeObjects(&world), std::runtime_error);
+    EventBusService::OnBalanceChanged.Remove(this);
+    EXPECT_FALSE(gm->_suppressEnergyTimerSync);
+    EXPECT_FALSE(gm->CanSaveActiveWorldState());
+
+    Engine::SendApplicationPause(true);
+    Engine::SendApplicationQuit();
+    EXPECT_FALSE(Files::Exists(data.File("worlds/europe/garrisons.json")));
+    EXPECT_FALSE(Files::Exists(data.File("worlds/europe/player_map_position.json")));
+    EXPECT_FALSE(Files::Exists(data.File("worlds/europe/currency_cache.json")));
+
+    gm->LoadActiveWorldStateBeforeRuntimeObjects(&world);  // a load that completes
+    EXPECT_TRUE(gm->CanSaveActiveWorldState());
+    EXPECT_FALSE(gm->garrisonSaves.Contains("Player")) << "the new world's table, not the old one";
+}
+
 }  // namespace
 }  // namespace vask::test
