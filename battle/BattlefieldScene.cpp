@@ -18,6 +18,7 @@
 #include "engine/tiles/Grid.h"
 #include "engine/tiles/Tilemap.h"
 #include "map/SpriteShapeSmoother.h"
+#include "map/TileSO.h"
 #include "map/TilemapToSpriteShapeGenerator.h"
 
 namespace vask {
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int SoldierSortingOrder = 10;
 constexpr int MarkSize = 16;
+constexpr Color GrassTerrainColor{0.55f, 0.68f, 0.35f, 1};
 
 // Inside test of each class's mark on a 16 x 16 grid centred at (7.5, 7.5), y up.
 bool InsideMark(UnitClass c, float x, float y) {
@@ -69,7 +71,12 @@ GameObject* MakeSoldierObject(UnitClass unitClass, Transform* parent, float radi
     body->SetLinearDrag(2);
     body->SetAngularDrag(20);
     go->AddComponent<CircleCollider2D>(radius);
-    auto* renderer = go->AddComponent<SpriteRenderer>();
+    // The picture hangs on a child so that it can be drawn larger than the body: at the battle
+    // camera's zoom a body-sized soldier is a speck, and the collider must keep its radius.
+    GameObject* visual = GameObject::Create("Sprite", &go->transform());
+    visual->layer = BattleWarrior::SoldierLayer;
+    visual->transform().SetLocalScale({SoldierVisualScale, SoldierVisualScale, 1});
+    auto* renderer = visual->AddComponent<SpriteRenderer>();
     // The painted soldier of the class, else a mark drawn here.
     renderer->sprite = SpriteRegistry::Find("Sprites/Units/" + std::string(UnitClassName(unitClass)));
     if (!renderer->sprite) renderer->sprite = SoldierPlaceholderSprite(unitClass);
@@ -94,6 +101,14 @@ BattleManager* BuildBattlefield(const BattlefieldLayout& layout) {
     groundRenderer->size = layout.groundSize;
     groundRenderer->sortingOrder = -100;
     groundRenderer->color = BattleManager::NeutralTerrainColorFallback;
+    // Without a map tile under the party (or without a map at all) the field is tinted as open
+    // grassland, so the ground and its generated bands read as a field rather than as water.
+    static BattleTileData grassData{GrassTerrainColor};
+    static BattleMapTile grassTile{&grassData};
+    if (const TileSO* plains = TileSO::Load("Map/TileData/Plains"); plains && BattleManager::IsUsableTerrainColor(plains->terrainColor))
+        grassData.terrainColor = plains->terrainColor;
+    bm->battleTile = &grassTile;
+    groundRenderer->color = grassData.terrainColor;
 
     // The generated ground: bands painted into a layer, then drawn as rounded shapes over the ground.
     BattlefieldTerrainData& terrainData = BattlefieldTerrainData::Packaged();

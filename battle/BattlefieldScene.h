@@ -17,9 +17,14 @@ struct BattlefieldLayout {
     Vector3 confinerOffset{0, -7, 0};  // the deploy zone is the lower part of the field
     Vector3 enemyAnchorOffset{0, 10, 0};
     Vector3 allyAnchorOffset{0, -6, 0};
-    Vector2 groundSize{72, 40};
+    // Wide enough that the camera, panned to any corner of its box at its widest zoom, sees only field.
+    Vector2 groundSize{200, 120};
     float soldierRadius = 0.25f;
 };
+
+// How much larger than its body a soldier's picture is drawn, so that it reads at the battle zoom;
+// formation cells are 1.2 apart, so neighbours still stand clear of each other.
+inline constexpr float SoldierVisualScale = 2.2f;
 
 // The battle controller and its battlefield; the map root starts inactive.
 BattleManager* BuildBattlefield(const BattlefieldLayout& layout = {});

@@ -1,9 +1,12 @@
 // The battle controller: per-side caps, batches in planning and combat, the refusals of a start
-// and that they change nothing, combat targets, cancel and reset, and the battlefield's tint.
+// and that they change nothing, combat targets, cancel and reset, the battlefield's tint and size, and
+// how large a soldier is drawn.
 #include <gtest/gtest.h>
 
 #include "BattleTestSupport.h"
+#include "engine/physics/Colliders.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/EventSystem.h"
@@ -247,6 +250,45 @@ TEST_F(BattleTest, TintComesFromTheTileUnderThePartyOrTheFallback) {
     bm->CancelActiveBattleWithoutResult();
     EXPECT_EQ(bm->battleMapRenderer->color.g, 0.6f);
     EXPECT_EQ(bm->BattleTileTerrainColor()->g, 0.6f);
+}
+
+TEST_F(BattleTest, TheFieldIsGrassWideEnoughAndSoldiersAreDrawnLargerThanTheirBodies) {
+    // Without a map the field is tinted as grassland, and the bands take that tint.
+    std::optional<Color> tint = bm->BattleTileTerrainColor();
+    ASSERT_TRUE(tint.has_value());
+    EXPECT_GT(tint->g, tint->r);
+    EXPECT_GT(tint->g, tint->b);
+    EXPECT_EQ(bm->battleMapRenderer->color.g, tint->g);
+
+    // The camera, at the battle zoom or its widest, on a tall-screen phone, at any corner of its
+    // box, sees only ground.
+    Bounds ground = bm->battleMapRenderer->bounds();
+    Bounds box = bm->battleConfiner->GetComponent<BoxVolume>()->bounds();
+    for (float size : {18.0f, 32.0f}) {
+        Vector2 half{size * 20 / 9, size};
+        for (Vector3 corner : {box.min(), box.max()}) {
+            SCOPED_TRACE(size);
+            EXPECT_LE(ground.min().x, corner.x - half.x);
+            EXPECT_GE(ground.max().x, corner.x + half.x);
+            EXPECT_LE(ground.min().y, corner.y - half.y);
+            EXPECT_GE(ground.max().y, corner.y + half.y);
+        }
+    }
+
+    // The picture grows, the body keeps its radius.
+    for (UnitClass c : AllUnitClasses) {
+        SCOPED_TRACE(UnitClassName(c));
+        GameObject* go = MakeSoldierObject(c, nullptr, 0.25f);
+        go->SetActive(true);
+        auto* warrior = go->GetComponent<BattleWarrior>();
+        ASSERT_NE(warrior->_spriteRenderer, nullptr);
+        EXPECT_FLOAT_EQ(go->GetComponent<CircleCollider2D>()->radius(), 0.25f);
+        EXPECT_FLOAT_EQ(warrior->_spriteRenderer->transform().lossyScale().x, SoldierVisualScale);
+        float drawn = warrior->_spriteRenderer->bounds().size().x;
+        EXPECT_GT(drawn, 0.8f) << "a soldier reads at the battle zoom";
+        EXPECT_LT(drawn, 1.6f) << "neighbours in a formation stay apart";
+        Object::Destroy(go);
+    }
 }
 
 }  // namespace
