@@ -135,6 +135,9 @@ InteractionPanel* BuildSettlementPanel(RectTransform* root) {
     auto* popup = panelImage->gameObject()->AddComponent<PopupImage>();
     popup->direction = Direction::Right;
     popup->popupType = PopupType::Static;
+    // Opened and closed only by the campaign manager for the settlement the party stands at: the
+    // group switches around a battle must not bring back a panel that the attack closed.
+    popup->overrideForce = true;
     popup->centerOffset = {-SafeMargin, -20};
     rect->SetAnchoredPosition(popup->centerOffset);
 
@@ -208,15 +211,29 @@ MapHud BuildMapHudObjects() {
     hud.canvas = UiFactory::CreateCanvas("Map HUD", {1920, 1080}, 10);
     RectTransform* root = hud.canvas->rectTransform();
 
+    // Counters, day counter and army button are the map's fixed panels: one screen-sized group
+    // that slides away while a battle is on and comes back with the map.
+    RectTransform* fixedPanels = UiFactory::CreateRect("Map Panels", root);
+    fixedPanels->SetAnchors({0, 0}, {1, 1});
+    fixedPanels->SetSizeDelta({0, 0});
+    fixedPanels->SetAnchoredPosition({0, 0});
+    fixedPanels->gameObject()->SetActive(false);
+    auto* fixedPopup = fixedPanels->gameObject()->AddComponent<PopupImage>();
+    fixedPopup->popupType = PopupType::Static;
+    fixedPopup->direction = Direction::Up;
+    fixedPopup->isInitiallyHidden = false;
+    fixedPanels->gameObject()->SetActive(true);
+    hud.fixedPanels = fixedPopup;
+
     std::vector<ResourceCounter*> counters;
     float x = SafeMargin;
     for (const char* id : {"COIN", "FOOD", "XP", "GEM", "ENERGY"}) {
-        counters.push_back(BuildCounter(root, id, x));
+        counters.push_back(BuildCounter(fixedPanels, id, x));
         x += CounterWidth + CounterSpacing;
     }
     (void)CounterFor;
 
-    Image* day = UiFactory::CreatePanel("Day Counter", root, {220, CounterHeight});
+    Image* day = UiFactory::CreatePanel("Day Counter", fixedPanels, {220, CounterHeight});
     AnchorTo(day->rectTransform(), {1, 1}, {-SafeMargin, -SafeMargin});
     Image* timer = UiFactory::CreateImage("Icon", day->rectTransform(), {64, 64});
     timer->SetSprite(SpriteRegistry::Get("Sprites/Icons/IconTimer"));
@@ -229,7 +246,7 @@ MapHud BuildMapHudObjects() {
     seconds->SetAlignment(HorizontalAlignment::Right, VerticalAlignment::Middle);
     day->gameObject()->AddComponent<DayCounter>()->_countdownText = seconds;
 
-    BuildArmyButton(root);
+    BuildArmyButton(fixedPanels);
     hud.settlementPanel = BuildSettlementPanel(root);
 
     if (GameManager* gm = GameManager::Current()) {

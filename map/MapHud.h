@@ -7,10 +7,12 @@ namespace vask {
 
 class Canvas;
 class InteractionPanel;
+class PopupImage;
 
 struct MapHud {
     Canvas* canvas = nullptr;
     InteractionPanel* settlementPanel = nullptr;
+    PopupImage* fixedPanels = nullptr;  // counters, day counter and army button, one map panel group
 };
 
 MapHud BuildMapHudObjects();

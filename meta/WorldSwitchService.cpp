@@ -103,6 +103,8 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     WorldSaveContext::NotifyActiveWorldChanged();
     _hasLoadedWorld = true;
     if (gameManager) gameManager->HideAllGamePopupsForMainMenu();
+    // The map's fixed panels (counters, day counter, army button) come back with the new world.
+    EventBusService::OnForcedUI.Raise(PopupType::Static, false);
     Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
 }
 

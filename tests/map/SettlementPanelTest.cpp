@@ -202,6 +202,35 @@ TEST_F(SettlementPanelTest, TradeOpensTheMarketAndTheRefreshFollowsOnlyTheShownS
     EXPECT_FALSE(panel->TryRefreshForSettlementId("main.san_conquest"));  // hidden: nothing to refresh
 }
 
+TEST_F(SettlementPanelTest, TheMapPanelsLeaveForABattleButTheSettlementPanelOpensOnlyOnDemand) {
+    PopupImage* fixed = hud.fixedPanels;
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_TRUE(fixed->IsShown());
+    auto* fixedRect = fixed->GetComponent<RectTransform>();
+    for (const char* child : {"Counter COIN", "Day Counter", "Army Button"})
+        EXPECT_NE(fixedRect->transform().Find(child), nullptr) << child;
+
+    SettlementState* state = State("main.san_conquest");
+    gm->PopupSettlementPanel(state, nullptr);
+    Frames(30);
+    ASSERT_TRUE(panel->popupImage->IsShown());
+    gm->PopdownSettlementPanel();  // as the attack does
+
+    // Into a battle: the map's group slides out of the screen.
+    EventBusService::OnForcedUI.Raise(PopupType::Main, true);
+    EventBusService::OnForcedUI.Raise(PopupType::Static, true);
+    Frames(30);
+    EXPECT_FALSE(fixed->IsShown());
+    EXPECT_GE(fixedRect->anchoredPosition().y, 1080.0f);
+
+    // Back to the map: the group returns, the closed settlement panel stays closed.
+    EventBusService::OnForcedUI.Raise(PopupType::Static, false);
+    Frames(30);
+    EXPECT_TRUE(fixed->IsShown());
+    EXPECT_FLOAT_EQ(fixedRect->anchoredPosition().y, 0.0f);
+    EXPECT_FALSE(panel->popupImage->IsShown());
+}
+
 TEST_F(SettlementPanelTest, CountersShowBalancesBadgesAndTheEnergyCountdown) {
     ASSERT_EQ(gm->resCounters.size(), 5u);
     auto counter = [&](const std::string& id) -> ResourceCounter* {
