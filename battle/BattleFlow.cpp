@@ -564,6 +564,9 @@ void BattleFlow::CancelPendingBattleUiSwitch() {
 void BattleFlow::SetMainMapUIVisible(bool visible) {
     CancelPendingBattleUiSwitch();
     if (!visible) {
+        // The settlement panel answers to no group switch (it opens only on demand), so a battle
+        // that did not start from its Attack row closes it here.
+        if (GameManager* gm = Campaign()) gm->PopdownSettlementPanel();
         if (EventBusService::OnForcedUI.HasHandlers()) {
             EventBusService::OnForcedUI.Raise(PopupType::Main, true);
             EventBusService::OnForcedUI.Raise(PopupType::Static, true);

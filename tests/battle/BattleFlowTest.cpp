@@ -309,6 +309,13 @@ TEST_F(BattleFlowTest, TheRecoveryCacheRestoresTheArmyOnceAndAResultOfAnotherWor
 }
 
 TEST_F(BattleFlowTest, PopupGroupsSwitchAfterAFifthOfASecond) {
+    struct PanelProbe : ISettlementPanel {
+        int hides = 0;
+        void ShowForSettlement(SettlementData::SettlementState*, Component*) override {}
+        void Hide() override { ++hides; }
+        void TryRefreshForSettlement(const std::string&) override {}
+    } settlementPanel;
+    gm->settlementPanel = &settlementPanel;
     std::vector<std::string> calls;
     EventBusService::OnForcedUI.Add(this, [&calls](PopupType type, bool hide) {
         calls.push_back(std::to_string(static_cast<int>(type)) + (hide ? " hide" : " show"));
@@ -319,6 +326,9 @@ TEST_F(BattleFlowTest, PopupGroupsSwitchAfterAFifthOfASecond) {
     flow->SetMainMapUIVisible(true);  // the pending show of the battle group is dropped
     Frames(20);
     EXPECT_EQ(calls, (std::vector<std::string>{"0 hide", "1 hide", "2 hide", "1 show"}));
+    // Into the battle the settlement panel closed; back on the map nothing reopens it.
+    EXPECT_EQ(settlementPanel.hides, 1);
+    gm->settlementPanel = nullptr;
 }
 
 TEST_F(BattleFlowTest, TheMapTriggerOpensTheTestBattleOnlyForTheParty) {

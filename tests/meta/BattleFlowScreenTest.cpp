@@ -154,6 +154,7 @@ TEST_F(BattleFlowScreenTest, AttackPlaceFightWinAndBackToTheMap) {
     Engine::StepFrames(30);
     ASSERT_TRUE(flow->IsBattleResultPanelOpen());
     Shot("3_result");
+    EXPECT_FALSE(panel->popupImage->IsShown()) << "the settlement panel stays closed behind the result";
     EXPECT_EQ(target->State()->ownerType, OwnerType::Player);
     EXPECT_LE(army->GetTotalUnitCount(), armyBefore);
 
