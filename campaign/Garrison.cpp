@@ -352,11 +352,8 @@ void Garrison::SetRuntimeId(const std::string& id) {
 
 void Garrison::LoadSceneDefaultNoSave() {
     _hasBroadcastCount = false;
-    std::vector<GarrisonUnitPtr> fresh = CloneUnits(&_sceneDefaultUnits);
-    {
-        FlagScope guard(_isMergingGarrisonUnits);
-        garrisonUnits.ReplaceAll(fresh);
-    }
+    // The replacement is a change like any other: the authored stacks merge and sort.
+    garrisonUnits.ReplaceAll(CloneUnits(&_sceneDefaultUnits));
     CheckEveryStack();
     RecordPlayerArmySize();
 }

@@ -191,6 +191,25 @@ TEST_F(GarrisonTest, AStartingGarrisonLoadsItsSavedStacksOrKeepsTheScenes) {
     EXPECT_EQ(Describe(*saved), "Warrior 1");
 }
 
+// The scene's stacks as authored may repeat a class and come in any order; brought back, they go
+// through the same merge and sort as any change, on copies that leave the authored ones intact.
+TEST_F(GarrisonTest, SceneDefaultsComeBackMergedAndSortedOnFreshCopies) {
+    int events = 0;
+    EventBusService::OnPlayerArmyCountChanged.Add(this, [&](int, int) { ++events; });
+    Garrison* player = MakeGarrison("Player", {Stack(UnitClass::Archer, 2), Stack(UnitClass::Warrior, 1),
+                                               Stack(UnitClass::Warrior, 3), Stack(UnitClass::Knight, 0)});
+    Frames(1);
+    player->UpdateGarrisonUnitList({Stack(UnitClass::Cavalry, 9)});
+    ASSERT_EQ(events, 1);
+    for (int round = 0; round < 2; ++round) {
+        player->LoadSceneDefaultNoSave();
+        EXPECT_EQ(Describe(*player), "Warrior 4, Archer 2") << "round " << round;
+    }
+    EXPECT_EQ(events, 1) << "the size is recorded afresh, not announced";
+    player->garrisonUnits.Add(Stack(UnitClass::Pikeman, 1));
+    EXPECT_EQ(events, 2);
+}
+
 TEST_F(GarrisonTest, RuntimeIdsAreTrimmedAndBlankOnesIgnored) {
     Garrison* g = MakeGarrison("generated");
     g->SetRuntimeId("  main.ctr_beliza.city ");
