@@ -319,9 +319,9 @@ public:
     bool TryCreatePlayerStartGarrisonSave(GarrisonSave& save);
     float InGameDayLengthSeconds() const { return inGameDayLengthSeconds < 1.0f ? 1.0f : inGameDayLengthSeconds; }
 
-    // --- Start and save steps owned by the energy and map-position code ---
+    // --- Start and save steps of the energy refill and the party's map position ---
+    // Not built yet: each of these five does nothing (no refill, no timer, no position file).
     void ApplyPassiveEnergyRegenFromElapsedRealTime();
-    // Re-anchors the "energy_regen" timer on its present end.
     void SyncEnergyRegenTimer();
     void SavePlayerMapPosition();
     void CaptureDefaultPlayerMapPosition();
