@@ -59,7 +59,7 @@ SDL_Scancode KeyByName(std::string_view name) {
         if (c >= '1' && c <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1'));
         if (c == '0') return SDL_SCANCODE_0;
     }
-    if ((name[0] == 'f' || name[0] == 'F') && name.size() <= 3) {
+    if (!name.empty() && (name[0] == 'f' || name[0] == 'F') && name.size() <= 3) {
         int n = std::atoi(std::string(name.substr(1)).c_str());
         if (n >= 1 && n <= 12) return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + n - 1);
     }
