@@ -1,6 +1,9 @@
 // The garrison: its change pipeline, the player's army count, seeding, the daily refill and losses.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "RegistryTestSupport.h"
 
 namespace vask::test {
@@ -208,6 +211,17 @@ TEST_F(GarrisonTest, SceneDefaultsComeBackMergedAndSortedOnFreshCopies) {
     EXPECT_EQ(events, 1) << "the size is recorded afresh, not announced";
     player->garrisonUnits.Add(Stack(UnitClass::Pikeman, 1));
     EXPECT_EQ(events, 2);
+}
+
+// Counts read from a save can be as large as an int holds; merging and totals stop there.
+TEST_F(GarrisonTest, HugeSavedCountsMergeAndAddUpWithoutWrapping) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    Garrison* g = MakeGarrison("g", {Stack(UnitClass::Archer, Max)});
+    Frames(1);
+    g->garrisonUnits.Add(Stack(UnitClass::Archer, Max));
+    EXPECT_EQ(Describe(*g), "Archer " + std::to_string(Max));
+    g->garrisonUnits.Add(Stack(UnitClass::Warrior, Max));
+    EXPECT_EQ(g->GetTotalUnitCount(), Max);
 }
 
 TEST_F(GarrisonTest, RuntimeIdsAreTrimmedAndBlankOnesIgnored) {
