@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GameScenes.h"
+#include "engine/assets/ProjectSettings.h"
 #include "engine/audio/Audio.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Files.h"
@@ -128,6 +129,7 @@ int RunApp(int argc, char** argv) {
         Engine::AddSystem(&noCameraNotice, RenderSystem::Order - 1);
     }
 
+    ProjectSettings::LoadAndApply();
     RegisterGameScenes();
     SceneManager::LoadNow(BootstrapSceneName);
 

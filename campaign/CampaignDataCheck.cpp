@@ -12,7 +12,9 @@
 #include "campaign/SettlementDataSO.h"
 #include "campaign/UnitClassSO.h"
 #include "campaign/WorldDefinitionSO.h"
+#include "campaign/WorldMapPictureCheck.h"
 #include "engine/platform/Files.h"
+#include "engine/render/SpriteRegistry.h"
 
 namespace vask {
 
@@ -49,6 +51,7 @@ public:
 private:
     std::set<std::string> _sprites;          // every picture a record names
     std::set<std::string> _listedSettlements; // definitions some layout places
+    std::set<std::string> _templates;         // settlement templates some layout names
 
     void Add(DataIssueLevel level, const std::string& record, const std::string& message) {
         report.issues.push_back({level, record, message});
@@ -239,6 +242,10 @@ private:
                 Warning(name, "start configuration " + w->worldStartConfig + " is missing");
             if (!Assets::Exists(runtime.MapResourcePath(), ".png"))
                 Info(name, "map picture " + runtime.MapResourcePath() + ".png is not drawn yet");
+            else
+                for (const MapPictureIssue& issue :
+                     CheckWorldMapPicture(runtime, w->settlementLayout, w->playerSpawnPosition))
+                    Add(issue.level, name, issue.message);
             NoteSprite(w->previewSprite);
             if (!w->settlementLayout) {
                 Error(name, "settlement layout '" + w->settlementLayoutName + "' is missing");
@@ -262,6 +269,7 @@ private:
             }
             _listedSettlements.insert(e.settlementDataName);
             if (e.settlementTemplate.empty()) Warning(name, fmt::format("entry {} names no settlement template", i));
+            else NoteTemplateVisual(name, e.settlementTemplate);
             std::string id = e.SettlementId();
             if (id.empty() || !SettlementIds::IsValid(id)) {
                 Error(e.settlementDataName, "settlement has no valid id");
@@ -376,9 +384,36 @@ private:
         }
     }
 
+    // A settlement template's record ("SettlementTemplates/Settlement_Town") names its map sprite.
+    void NoteTemplateVisual(const std::string& layout, const std::string& templateName) {
+        std::string record = "SettlementTemplates/" + templateName;
+        if (!_templates.insert(templateName).second) return;
+        if (!Assets::Exists(record)) {
+            Warning(layout, "settlement template " + templateName + " has no record " + record);
+            return;
+        }
+        std::optional<Json> json = Assets::LoadJson(record);
+        std::string visual = json && json->is_object() ? json->value("settlementVisual", std::string()) : std::string();
+        if (visual.empty()) Warning(record, "settlement template names no settlementVisual");
+        NoteSprite(visual);
+    }
+
+    void CheckCurrencies() {
+        for (const char* id : {"COIN", "FOOD", "XP", "GEM", "ENERGY"}) {
+            std::string record = std::string("Currencies/Currency_") + id;
+            std::optional<Json> json = Assets::Exists(record) ? Assets::LoadJson(record) : std::nullopt;
+            if (!json || !json->is_object()) continue;  // the currency tests own the records themselves
+            std::string sprite = json->value("currencySprite", std::string());
+            if (sprite.empty()) Warning(record, "currency names no currencySprite");
+            NoteSprite(sprite);
+        }
+    }
+
+    // Every picture a record names must be drawn: in a sprite atlas, or a packaged picture.
     void CheckPictures() {
+        CheckCurrencies();
         for (const std::string& sprite : _sprites)
-            if (!Assets::Exists(sprite, ".png")) Info(sprite, "picture is not drawn yet");
+            if (!SpriteRegistry::Has(sprite)) Warning(sprite, "no atlas holds this sprite and no picture has its name");
     }
 };
 

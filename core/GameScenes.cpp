@@ -8,6 +8,7 @@
 #include "core/TimerManager.h"
 #include "core/UpdateManagerSCRIPT.h"
 #include "core/VaskGameAudio.h"
+#include "core/ui/GameSkin.h"
 #include "engine/assets/Assets.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -18,6 +19,7 @@ GameInitiator* BuildBootstrapScene(const BootstrapSetup& setup) {
     GameObject* initiatorObject = GameObject::CreateInactive("GameInitiator");
     auto* initiator = initiatorObject->AddComponent<GameInitiator>();
 
+    InstallGameSkin();
     GameObject* loadingObject = GameObject::CreateInactive("LoadingScreen");
     auto* loading = loadingObject->AddComponent<LoadingScreenService>();
     LoadingScreenService::BuildOverlay(*loading);

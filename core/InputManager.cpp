@@ -51,7 +51,7 @@ bool InputManager::IsPointerOverUI(Vector2 screenPos) {
     InputManager* self = Current();
     if (!events || !self) return false;
     self->_uiHits.clear();
-    events->RaycastAll(screenPos, self->_uiHits);
+    events->RaycastInterface(screenPos, self->_uiHits);  // world objects under the point do not count
     for (const RaycastResult& hit : self->_uiHits) {
         GameObject* go = hit.gameObject;
         if (go && !go->isDestroying() && go->GetComponentInParent<Graphic>()) return true;

@@ -38,10 +38,15 @@ void LoadingScreenService::SetProgress(int progress) {
 void LoadingScreenService::BuildOverlay(LoadingScreenService& service) {
     Canvas* canvas = UiFactory::CreateCanvas("LoadingOverlay", {1920, 1080}, OverlaySortingOrder);
     Image* background = UiFactory::CreateImage("Background", canvas->rectTransform(), {1920, 1080},
-                                               Color{0.06f, 0.08f, 0.12f, 1});
+                                               Color{0.10f, 0.13f, 0.20f, 1});
     background->rectTransform()->StretchToParent();
-    Slider* bar = UiFactory::CreateSlider("ProgressBar", canvas->rectTransform(), {900, 36});
+    // The bar sits on a panel of the skin, low on the screen, clear of a phone's rounded corners.
+    Image* frame = UiFactory::CreatePanel("ProgressFrame", canvas->rectTransform(), {1000, 110});
+    frame->rectTransform()->SetAnchoredPosition({0, -320});
+    frame->raycastTarget = false;
+    Slider* bar = UiFactory::CreateSlider("ProgressBar", canvas->rectTransform(), {900, 48});
     bar->rectTransform()->SetAnchoredPosition({0, -320});
+    if (bar->handleRect) bar->handleRect->gameObject()->SetActive(false);  // progress, not a control
     bar->SetMinValue(0);
     bar->SetMaxValue(100);
     bar->SetValueWithoutNotify(0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the campaign's authored records under data/: unit stats and classes, the owner colour
 palette, the settlement registry's record, the settlement definitions of the worlds "default" and "europe", their layouts, world
-definitions and start configurations, the currency records and the profile's start configuration.
+definitions and start configurations, the currency records, the settlement templates' map sprites and the
+profile's start configuration. The sprites these records name are drawn by tools/gen_sprites.py.
 
 The output is deterministic; run it after changing a value here and commit the result:
 
@@ -261,8 +262,9 @@ DEFAULT_WORLD = {
         ("Ingenhofen", "Village", (1, 0))]),
 }
 
-# Each faction's region on the placeholder map (lower-left corner and size of its 4 x 3 grid); the
-# map issue's generator moves settlements onto land. Map extent is about x -48..48, y -27..27.
+# Each faction's region on the map (lower-left corner and size of its 4 x 3 grid); the
+# world map generator (tools/gen_world_maps.py) keeps land under every settlement. Map extent is
+# about x -48..48, y -27..27.
 REGIONS = {
     "Centerals": ((-12, -8), (24, 16)),
     "Leftens": ((-46, -10), (22, 20)),
@@ -408,6 +410,10 @@ def main():
     for currency_id, icon, color in CURRENCIES:
         write(root, "Currencies/Currency_" + currency_id, currency(currency_id, icon, color))
     write(root, "ProfileStartConfig", PROFILE_START)
+    # The settlement object templates the layouts name: each kind's map sprite (drawn by gen_sprites.py).
+    for kind in TYPE:
+        write(root, f"SettlementTemplates/Settlement_{kind}",
+              {"settlementType": TYPE[kind], "settlementVisual": f"Sprites/Settlements/{kind}"})
 
     rng = random.Random(20240611)
     default_defs, default_entries = default_world(rng)

@@ -57,16 +57,21 @@ bool SizeAllowed(int64_t width, int64_t height, const std::string& path) {
 }
 
 // A PNG names its size in its first chunk: check it before anything is decoded.
-bool PngHeaderAllowed(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return true;  // too short: the decoder says why
+bool PngHeaderAllowed(const unsigned char* head, size_t length, const std::string& path) {
+    if (length < 24) return true;  // too short: the decoder says why
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return true;
     auto be32 = [](const unsigned char* p) {
         return (int64_t{p[0]} << 24) | (int64_t{p[1]} << 16) | (int64_t{p[2]} << 8) | int64_t{p[3]};
     };
     return SizeAllowed(be32(head + 16), be32(head + 20), path);
+}
+
+bool PngHeaderAllowed(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return true;
+    return PngHeaderAllowed(head, sizeof head, path);
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -118,13 +123,9 @@ std::optional<Picture> Assets::LoadPicture(const std::string& name) {
     return LoadPictureFile(path);
 }
 
-std::optional<Picture> Assets::LoadPictureFile(const std::string& path) {
-    if (!PngHeaderAllowed(path)) return std::nullopt;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) {
-        Log::Error("Assets: picture {} could not be read: {}", path, IMG_GetError());
-        return std::nullopt;
-    }
+namespace {
+// Takes the loaded surface over: checks its size and copies it out as RGBA8 rows, bottom first.
+std::optional<Picture> PictureFromSurface(SDL_Surface* loaded, const std::string& path) {
     if (!SizeAllowed(loaded->w, loaded->h, path)) {
         SDL_FreeSurface(loaded);
         return std::nullopt;
@@ -149,6 +150,36 @@ std::optional<Picture> Assets::LoadPictureFile(const std::string& path) {
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return pic;
+}
+}  // namespace
+
+std::optional<Picture> Assets::LoadPictureFile(const std::string& path) {
+    if (!PngHeaderAllowed(path)) return std::nullopt;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        Log::Error("Assets: picture {} could not be read: {}", path, IMG_GetError());
+        return std::nullopt;
+    }
+    return PictureFromSurface(loaded, path);
+}
+
+std::optional<Picture> Assets::DecodePicture(std::span<const uint8_t> bytes, const std::string& what) {
+    if (bytes.empty()) {
+        Log::Error("Assets: picture {} has no data", what);
+        return std::nullopt;
+    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        Log::Error("Assets: picture {} is too large", what);
+        return std::nullopt;
+    }
+    if (!PngHeaderAllowed(bytes.data(), bytes.size(), what)) return std::nullopt;
+    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = in ? IMG_Load_RW(in, 1) : nullptr;
+    if (!loaded) {
+        Log::Error("Assets: picture {} could not be read: {}", what, IMG_GetError());
+        return std::nullopt;
+    }
+    return PictureFromSurface(loaded, what);
 }
 
 bool Assets::SavePicturePng(const Picture& picture, const std::string& path) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     // Any PNG file by path. Pictures with no pixels, over 16384 on a side or over 8192 x 8192 in
     // all are refused with a log line (a PNG before it is decoded).
     static std::optional<Picture> LoadPictureFile(const std::string& path);
+    // PNG (or any format the picture reader knows) data in memory, decoded the same way; `what`
+    // names the data in log lines.
+    static std::optional<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& what);
     static bool SavePicturePng(const Picture& picture, const std::string& path);
 };
 

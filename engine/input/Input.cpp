@@ -1,4 +1,5 @@
 // The input state: events queued as they arrive and applied at the start of each frame.
+#include "engine/platform/Device.h"
 #include "engine/input/Input.h"
 
 #include <SDL.h>
@@ -37,6 +38,7 @@ public:
     float pixelScale = 1;  // drawable pixels per window point
     uint32_t windowId = 0;
     bool mouseTouch = true;
+    bool mousePresent = Device::PlatformHasMouse;  // and from the first real mouse event on
 
     void BeginFrame() override {
         StartFrame();
@@ -234,6 +236,7 @@ public:
                 return true;
             }
             case SDL_MOUSEMOTION: {
+                if (e.motion.which != SDL_TOUCH_MOUSEID) mousePresent = true;
                 LearnWindow(e.motion.windowID);
                 Vector2 at = FromWindowPoint(e.motion.x, e.motion.y);
                 mouseDelta += at - mouse;
@@ -242,6 +245,7 @@ public:
                 return true;
             }
             case SDL_MOUSEBUTTONDOWN: {
+                if (e.button.which != SDL_TOUCH_MOUSEID) mousePresent = true;
                 LearnWindow(e.button.windowID);
                 int b = ButtonIndex(e.button.button);
                 mouse = FromWindowPoint(e.button.x, e.button.y);
@@ -429,6 +433,9 @@ void Input::SetScreenSize(int width, int height) {
 }
 
 void Input::SetMouseEmulatesTouch(bool on) { Installed().mouseTouch = on; }
+
+bool Input::mousePresent() { return Installed().mousePresent; }
+void Input::SetMousePresent(bool present) { Installed().mousePresent = present; }
 
 void Input::ResetState() {
     auto& s = Installed();

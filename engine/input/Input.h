@@ -64,6 +64,11 @@ public:
     static Vector2 screenSize();
     static void SetScreenSize(int width, int height);
 
+    // Whether a mouse is there: on desktop always; elsewhere from the first event of a real mouse
+    // (touch-made mouse events do not count). Tests and the platform layer may set it.
+    static bool mousePresent();
+    static void SetMousePresent(bool present);
+
     // Whether the mouse acts as a finger (on by default).
     static void SetMouseEmulatesTouch(bool on);
 

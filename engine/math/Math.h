@@ -80,6 +80,8 @@ struct Vector2Int {
 struct Vector3Int {
     int x = 0, y = 0, z = 0;
     constexpr bool operator==(const Vector3Int&) const = default;
+    constexpr Vector3Int operator+(Vector3Int o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vector3Int operator-(Vector3Int o) const { return {x - o.x, y - o.y, z - o.z}; }
 };
 
 struct Vector4 {

@@ -9,6 +9,14 @@ enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, Land
 
 class Device {
 public:
+    // Whether the platform comes with a mouse: the desktop build does; a phone has one only when
+    // one is plugged in (the input module notices its first event).
+#if defined(__ANDROID__)
+    static constexpr bool PlatformHasMouse = false;
+#else
+    static constexpr bool PlatformHasMouse = true;
+#endif
+
     static ScreenOrientation orientation() { return _orientation; }
     static void SetOrientation(ScreenOrientation o) { _orientation = o; }
 

@@ -17,6 +17,26 @@ struct Vertex {
     uint32_t color;  // r | g << 8 | b << 16 | a << 24
 };
 
+// Geometry that stays on the GPU between frames: vertices in the renderer's local space and their
+// indices. A device keeps buffers per geometry and uploads again only when the revision changes;
+// the draw places it with its command's model matrix. Owned by the renderer that draws it.
+struct StaticGeometry {
+    StaticGeometry();
+    ~StaticGeometry();
+    StaticGeometry(const StaticGeometry&) = delete;
+    StaticGeometry& operator=(const StaticGeometry&) = delete;
+
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    uint64_t revision = 0;  // raise after changing the arrays
+    const uint64_t id;      // unique for the run, never reused
+    // Set by a device that holds buffers for it, so their release is queued when it goes.
+    bool onDevice = false;
+
+    // Ids of geometry that had buffers and is gone; the device frees them at its next frame.
+    static std::vector<uint64_t>& ReleasedIds();
+};
+
 // One draw call: a run of indices that share texture, material, overrides and clip.
 struct DrawCommand {
     const Texture* texture = nullptr;
@@ -25,6 +45,10 @@ struct DrawCommand {
     BlendState blend;
     RectInt clip;  // in target pixels; width 0 draws unclipped
     uint32_t firstIndex = 0, indexCount = 0;
+    // Kept geometry: drawn from its own buffers (indexCount of its indices) through the pass's
+    // view-projection times this model matrix (column-major); firstIndex is unused.
+    const StaticGeometry* geometry = nullptr;
+    float model[16];
 };
 
 // A camera's view (or the screen overlay) over a run of commands.
@@ -61,6 +85,8 @@ public:
     Vertex* AddVertices(const Texture* texture, int vertexCount, const uint32_t* indices, int indexCount);
     // A quad in the order bottom-left, bottom-right, top-right, top-left.
     Vertex* AddQuad(const Texture* texture);
+    // Kept geometry placed by a model matrix (column-major); one command of its own, never merged.
+    void AddStatic(const Texture* texture, const StaticGeometry& geometry, const float model[16]);
 
     FrameDrawData& frame() { return _frame; }
 

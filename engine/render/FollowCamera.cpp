@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
 
 namespace vask {
@@ -51,6 +52,29 @@ void FollowCamera::OnEnable() {
         _rotation = transform().rotation();
         _hasState = true;
     }
+}
+
+void FollowCamera::SetConfinerBox(std::optional<Bounds> box) {
+    _confiner = box;
+    _confinerSource = nullptr;
+    _confinerVolume = nullptr;
+}
+
+void FollowCamera::SetConfinerSource(std::function<std::optional<Bounds>()> source) {
+    _confinerSource = std::move(source);
+    _confinerVolume = nullptr;
+}
+
+void FollowCamera::SetConfinerVolume(BoxVolume* volume) {
+    _confinerVolume = volume;
+    _confinerSource = nullptr;
+    _confiner.reset();
+}
+
+std::optional<Bounds> FollowCamera::confinerBox() const {
+    if (BoxVolume* volume = _confinerVolume.get()) return volume->bounds();
+    if (_confinerSource) return _confinerSource();
+    return _confiner;
 }
 
 Transform* FollowCamera::follow() const {

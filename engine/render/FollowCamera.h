@@ -13,6 +13,7 @@
 
 namespace vask {
 
+class BoxVolume;
 class GameObject;
 class Transform;
 
@@ -34,11 +35,16 @@ public:
     Transform* follow() const;
     void SetFollow(Transform* target);
 
-    // The box the view's centre must stay inside (x and y); none leaves it free.
-    void SetConfinerBox(std::optional<Bounds> box) { _confiner = box; }
-    // A live box (for a box collider that may move); replaces a fixed box.
-    void SetConfinerSource(std::function<std::optional<Bounds>()> source) { _confinerSource = std::move(source); }
-    std::optional<Bounds> confinerBox() const { return _confinerSource ? _confinerSource() : _confiner; }
+    // The box the view's centre must stay inside (x and y); none leaves it free. The last of the
+    // three setters called wins.
+    void SetConfinerBox(std::optional<Bounds> box);
+    // A live box (for a box that may move); replaces a fixed box.
+    void SetConfinerSource(std::function<std::optional<Bounds>()> source);
+    // A box volume in the scene: the view's centre stays inside its world bounds wherever it is
+    // moved; null (or a destroyed volume) leaves the camera free.
+    void SetConfinerVolume(BoxVolume* volume);
+    BoxVolume* confinerVolume() const { return _confinerVolume.get(); }
+    std::optional<Bounds> confinerBox() const;
 
     // The rendering camera it drives; the main camera when unset.
     void SetOutputCamera(Camera* camera) { _output = camera; }
@@ -70,6 +76,7 @@ private:
     Ref<Camera> _output;
     std::optional<Bounds> _confiner;
     std::function<std::optional<Bounds>()> _confinerSource;
+    Ref<BoxVolume> _confinerVolume;
     Vector3 _state;
     float _rotation = 0;
     bool _previousStateValid = false;

@@ -77,6 +77,32 @@ GLuint CompileStage(GLenum stage, const std::string& source, const std::string& 
     return s;
 }
 
+// Column-major 4 x 4 product a * b.
+void Multiply(const float a[16], const float b[16], float out[16]) {
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
+            out[col * 4 + row] = sum;
+        }
+}
+
+void SetVertexLayout() {
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+}
+
+// The buffers of one kept geometry, with the revision they hold.
+struct KeptBuffers {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    uint64_t revision = 0;
+};
+
 class FrameTarget {
 public:
     GLuint fbo = 0, color = 0;
@@ -114,13 +140,7 @@ public:
         glBindVertexArray(_vao);
         glBindBuffer(GL_ARRAY_BUFFER, _vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                              reinterpret_cast<void*>(offsetof(Vertex, color)));
+        SetVertexLayout();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         Log::Info("Renderer: {} on {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
@@ -129,6 +149,7 @@ public:
 
     ~GlesDevice() override {
         ReleaseTextures();
+        for (auto& [id, k] : _kept) DeleteKept(k);
         for (auto& [shader, program] : _programs) glDeleteProgram(program.name);
         _main.Release();
         _scene.Release();
@@ -151,6 +172,7 @@ public:
         StartFrame();
         if (frame.passes.empty()) return;
         glBindVertexArray(_vao);
+        _keptBound = false;
         glBindBuffer(GL_ARRAY_BUFFER, _vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.vertices.size() * sizeof(Vertex)),
                      frame.vertices.data(), GL_STREAM_DRAW);
@@ -200,6 +222,7 @@ private:
         _frameStarted = true;
         _sceneDrawn = false;
         ReleaseTextures();
+        ReleaseKept();
         int w = Screen::width(), h = Screen::height();
         _main.Ensure(w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, _main.fbo);
@@ -269,7 +292,19 @@ private:
         if (!program) program = ProgramFor(Shader::Default().get());
         if (!program) return;
         glUseProgram(program->name);
-        if (program->viewProj >= 0) glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, pass.viewProjection);
+        if (c.geometry) {
+            // Kept geometry: its own buffers, placed by its model matrix.
+            BindKept(*c.geometry);
+            float mvp[16];
+            Multiply(pass.viewProjection, c.model, mvp);
+            if (program->viewProj >= 0) glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, mvp);
+        } else {
+            if (_keptBound) {
+                glBindVertexArray(_vao);
+                _keptBound = false;
+            }
+            if (program->viewProj >= 0) glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, pass.viewProjection);
+        }
         if (program->time >= 0) {
             float t = static_cast<float>(Time::time());
             glUniform4f(program->time, t / 20, t, t * 2, t * 3);
@@ -302,9 +337,56 @@ private:
             }
         }
         ApplyBlend(c.blend);
+        uintptr_t first = c.geometry ? 0 : static_cast<uintptr_t>(c.firstIndex);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
+                       reinterpret_cast<void*>(first * sizeof(uint32_t)));
     }
+
+    // Binds the geometry's buffers, making or refreshing them when it is new or changed.
+    void BindKept(const StaticGeometry& g) {
+        KeptBuffers& k = _kept[g.id];
+        if (!k.vao) {
+            glGenVertexArrays(1, &k.vao);
+            glGenBuffers(1, &k.vbo);
+            glGenBuffers(1, &k.ibo);
+            glBindVertexArray(k.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, k.vbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.ibo);
+            SetVertexLayout();
+        } else {
+            glBindVertexArray(k.vao);
+        }
+        _keptBound = true;
+        if (k.revision != g.revision) {
+            glBindBuffer(GL_ARRAY_BUFFER, k.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)), g.vertices.data(),
+                         GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, k.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
+                         g.indices.data(), GL_STATIC_DRAW);
+            k.revision = g.revision;
+            const_cast<StaticGeometry&>(g).onDevice = true;
+        }
+    }
+
+    static void DeleteKept(KeptBuffers& k) {
+        if (k.vao) glDeleteVertexArrays(1, &k.vao);
+        if (k.vbo) glDeleteBuffers(1, &k.vbo);
+        if (k.ibo) glDeleteBuffers(1, &k.ibo);
+        k = {};
+    }
+
+    void ReleaseKept() {
+        auto& released = StaticGeometry::ReleasedIds();
+        for (uint64_t id : released)
+            if (auto it = _kept.find(id); it != _kept.end()) {
+                DeleteKept(it->second);
+                _kept.erase(it);
+            }
+        released.clear();
+    }
+
+
 
     void ApplyBlend(const BlendState& b) {
         if (!b.enabled) {
@@ -426,6 +508,8 @@ private:
     float _scale = 1;
     int _vsync = -1;
     uint64_t _passSerial = 0;
+    std::unordered_map<uint64_t, KeptBuffers> _kept;
+    bool _keptBound = false;
 };
 
 GlesDevice* g_device = nullptr;  // owned by the render system while it is the device

@@ -43,6 +43,11 @@ bool Overlaps(const Bounds& b, const Rect& r) {
 void CountStats(const FrameDrawData& d, FrameStats& s) {
     s.vertices += static_cast<int>(d.vertices.size());
     s.triangles += static_cast<int>(d.indices.size() / 3);
+    for (const DrawCommand& c : d.commands)
+        if (c.geometry) {
+            s.vertices += static_cast<int>(c.geometry->vertices.size());
+            s.triangles += static_cast<int>(c.indexCount / 3);
+        }
 }
 }  // namespace
 

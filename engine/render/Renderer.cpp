@@ -183,6 +183,11 @@ void LineRenderer::Draw(GeometrySink& sink) {
 
 // ---- Mesh ---------------------------------------------------------------------------------
 
+Mesh::Mesh() {
+    static uint64_t next = 0;
+    _serial = ++next;
+}
+
 Bounds Mesh::bounds() const {
     if (vertices.empty()) return {};
     Bounds b(vertices[0], {0, 0, 0});
@@ -215,6 +220,10 @@ void MeshRenderer::Draw(GeometrySink& sink) {
     if (!tex)
         if (auto t = m.GetTexture(Material::MainTexId())) tex = t.get();
     sink.SetState(&m, overrides());
+    if (mesh->isStatic) {
+        DrawStatic(sink, tex);
+        return;
+    }
     Vertex* v = sink.AddVertices(tex, static_cast<int>(mesh->vertices.size()), mesh->triangles.data(),
                                  static_cast<int>(mesh->triangles.size()));
     Placement2D p = Placement2D::Of(transform());
@@ -225,6 +234,33 @@ void MeshRenderer::Draw(GeometrySink& sink) {
         Vector2 uv = mesh->uv.empty() ? Vector2{} : mesh->uv[i];
         v[i] = {w.x, w.y, w.z + local.z, uv.x, uv.y, PackColor(c)};
     }
+}
+
+void MeshRenderer::DrawStatic(GeometrySink& sink, const Texture* texture) {
+    // The local-space copy is rebuilt only when the mesh or the tint changes; every other frame
+    // the transform alone moves it.
+    uint32_t tint = PackColor(color);
+    if (!_static) _static = std::make_unique<StaticGeometry>();
+    if (_static->revision == 0 || _staticSerial != mesh->serial() || _staticVersion != mesh->version() ||
+        _staticColor != tint) {
+        _static->vertices.resize(mesh->vertices.size());
+        for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+            const Vector3& local = mesh->vertices[i];
+            Color c = mesh->colors.empty() ? color : mesh->colors[i] * color;
+            Vector2 uv = mesh->uv.empty() ? Vector2{} : mesh->uv[i];
+            _static->vertices[i] = {local.x, local.y, local.z, uv.x, uv.y, PackColor(c)};
+        }
+        _static->indices = mesh->triangles;
+        ++_static->revision;
+        _staticSerial = mesh->serial();
+        _staticVersion = mesh->version();
+        _staticColor = tint;
+    }
+    Placement2D p = Placement2D::Of(transform());
+    // Column-major: x and y turn and scale in the plane, z adds the object's depth, as the CPU path does.
+    const float model[16] = {p.axisX.x, p.axisX.y, 0, 0, p.axisY.x, p.axisY.y, 0, 0,
+                             0,         0,         1, 0, p.origin.x, p.origin.y, p.origin.z, 1};
+    sink.AddStatic(texture, *_static, model);
 }
 
 }  // namespace vask

@@ -1,6 +1,8 @@
 // Sprites cut from textures.
 #include "engine/render/Sprite.h"
 
+#include <algorithm>
+
 namespace vask {
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
@@ -26,6 +28,22 @@ Bounds Sprite::bounds() const {
     Vector2 s = size();
     Vector3 center{(0.5f - _pivot.x) * s.x, (0.5f - _pivot.y) * s.y, 0};
     return Bounds(center, Vector3{s.x, s.y, 0});
+}
+
+void Sprite::SetBorder(Vector4 b) {
+    // Borders stay inside the rect: negative ones are none, and opposite sides never overlap.
+    auto clampPair = [](float& lo, float& hi, float size) {
+        lo = std::max(0.0f, lo);
+        hi = std::max(0.0f, hi);
+        if (lo + hi > size && lo + hi > 0) {
+            float k = size / (lo + hi);
+            lo *= k;
+            hi *= k;
+        }
+    };
+    clampPair(b.x, b.z, _rect.width);
+    clampPair(b.y, b.w, _rect.height);
+    _border = b;
 }
 
 Rect Sprite::uvRect() const {

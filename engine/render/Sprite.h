@@ -31,12 +31,17 @@ public:
     Bounds bounds() const;
     // Texture coordinates of the rect's corners (0..1).
     Rect uvRect() const;
+    // Nine-slice border in pixels of the rect: x left, y bottom, z right, w top (all 0: not sliced).
+    Vector4 border() const { return _border; }
+    void SetBorder(Vector4 border);
+    bool hasBorder() const { return _border.x > 0 || _border.y > 0 || _border.z > 0 || _border.w > 0; }
 
 private:
     std::shared_ptr<Texture> _texture;
     Rect _rect;
     Vector2 _pivot;
     float _pixelsPerUnit = 100;
+    Vector4 _border;
 };
 
 }  // namespace vask

@@ -14,9 +14,19 @@
 //   OnDestroy   at the end of the frame in which it (or its object) was destroyed, after OnDisable;
 //               only for components that had their Awake.
 //   OnApplicationPause / OnApplicationFocus / OnApplicationQuit go to every active and enabled
-//   component, in creation order.
-// Within one pass components are called in creation order; components added during a pass wait for
-// the next one. Activation and deactivation walk a parent's components first, then its children.
+//   component, in execution order.
+//
+// Execution order: every component type has an order key (default 0; lower runs earlier, negative
+// keys before the default). Declare it in the class with VASK_EXECUTION_ORDER(key). Within each
+// kind of callback the key decides first and creation order breaks ties:
+//   - Start, FixedUpdate, Update, LateUpdate and the application callbacks, whenever the component
+//     was made (a component made later with a lower key still runs before the older ones);
+//   - Awake and OnEnable of one activation: SetActive(true) on an object (or Engine::ActivateTogether
+//     on several) gives every component of the subtree its Awake and OnEnable in key order, parent
+//     before child among equal keys. A component added to an object that is already active wakes
+//     at once, so builders make objects inactive and activate them together when order matters.
+// Components added during a pass wait for the next one. Deactivation walks a parent's components
+// first, then its children. Contact callbacks follow the physics step's contact order.
 #pragma once
 
 #include <cstring>
@@ -33,9 +43,21 @@ class Transform;
 class Collider2D;
 struct Collision2D;
 
+// Gives a component type its execution order key (see above). Put it in the class body.
+#define VASK_EXECUTION_ORDER(key)                                        \
+public:                                                                  \
+    static constexpr int ExecutionOrder = (key);                         \
+    int executionOrder() const override { return ExecutionOrder; }       \
+                                                                         \
+private:
+
 class Component : public Object {
 public:
     ~Component() override;
+
+    // The type's execution order key; read once, when the component is attached.
+    static constexpr int ExecutionOrder = 0;
+    virtual int executionOrder() const { return ExecutionOrder; }
 
     GameObject* gameObject() const { return _gameObject; }
     Transform& transform() const;
@@ -119,6 +141,8 @@ private:
     bool _started = false;
     bool _startQueued = false;
     uint8_t _passes = UsesFixedUpdate | UsesUpdate | UsesLateUpdate;
+    int _order = 0;          // executionOrder(), cached at attach
+    uint64_t _sequence = 0;  // creation order, breaks ties between equal keys
 };
 
 }  // namespace vask

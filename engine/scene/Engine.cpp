@@ -17,7 +17,10 @@ struct PendingDestroy {
 
 struct State {
     std::vector<GameObject*> objects;
-    std::vector<Component*> behaviours;
+    std::vector<Component*> behaviours;  // in execution order: key, then creation
+    std::vector<Component*> newBehaviours;  // attached since the last pass began
+    uint64_t nextSequence = 0;
+    int passDepth = 0;  // behaviours is being walked; joining waits
     bool objectsDirty = false, behavioursDirty = false;
     std::vector<Component*> startQueue, startBuffer;
     std::vector<Ref<Object>> destroyQueue, destroyBuffer;
@@ -68,7 +71,52 @@ void CollectSubtree(GameObject* root, std::vector<GameObject*>& out) {
 
 void Engine::Register(GameObject* object) { S().objects.push_back(object); }
 
-void Engine::Register(Component* component) { S().behaviours.push_back(component); }
+void Engine::Register(Component* component) {
+    auto& s = S();
+    component->_order = component->executionOrder();
+    component->_sequence = ++s.nextSequence;
+    s.newBehaviours.push_back(component);
+}
+
+// Components attached since the last pass take their places by key before the next pass begins.
+// Outside any walk of the list only, so a pass never sees its list move.
+void Engine::JoinNewBehaviours() {
+    auto& s = S();
+    if (s.newBehaviours.empty() || s.passDepth > 0) return;
+    if (s.behavioursDirty) {
+        std::erase(s.behaviours, nullptr);
+        s.behavioursDirty = false;
+    }
+    for (Component* c : s.newBehaviours) {
+        if (!c) continue;
+        if (s.behaviours.empty() || s.behaviours.back()->_order <= c->_order) {
+            s.behaviours.push_back(c);
+            continue;
+        }
+        auto at = std::upper_bound(s.behaviours.begin(), s.behaviours.end(), c->_order,
+                                   [](int order, const Component* other) { return order < other->_order; });
+        s.behaviours.insert(at, c);
+    }
+    s.newBehaviours.clear();
+}
+
+void Engine::WakeInOrder(std::vector<Component*>& waking) {
+    std::stable_sort(waking.begin(), waking.end(),
+                     [](const Component* a, const Component* b) { return a->_order < b->_order; });
+    for (Component* c : waking)
+        if (!c->_destroying && c->_gameObject->_activeInHierarchy) ActivateComponent(c);
+}
+
+void Engine::ActivateTogether(std::initializer_list<GameObject*> objects) {
+    std::vector<Component*> waking;
+    for (GameObject* go : objects) {
+        if (!go || go->isDestroying() || go->_activeSelf) continue;
+        go->_activeSelf = true;
+        Transform* p = go->_transform.parent();
+        if (!go->_activeInHierarchy && (!p || p->gameObject()->_activeInHierarchy)) go->MarkActive(waking);
+    }
+    WakeInOrder(waking);
+}
 
 const std::vector<GameObject*>& Engine::Objects() {
     auto& s = S();
@@ -138,6 +186,9 @@ void Engine::RunStarts() {
     // Starts may enable more components; those start in this same pass.
     while (!s.startQueue.empty()) {
         std::swap(s.startQueue, s.startBuffer);
+        std::sort(s.startBuffer.begin(), s.startBuffer.end(), [](const Component* a, const Component* b) {
+            return a->_order != b->_order ? a->_order < b->_order : a->_sequence < b->_sequence;
+        });
         for (Component* c : s.startBuffer) {
             c->_startQueued = false;
             if (!c->_destroying && !c->_started && c->_enabledCalled) {
@@ -150,8 +201,11 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunPass(uint8_t bit) {
-    auto& list = S().behaviours;
+    JoinNewBehaviours();
+    auto& s = S();
+    auto& list = s.behaviours;
     size_t n = list.size();  // components added during the pass wait for the next one
+    ++s.passDepth;
     for (size_t i = 0; i < n; ++i) {
         Component* c = list[i];
         if (!c || !(c->_passes & bit) || !c->_started || !c->_enabledCalled || c->_destroying) continue;
@@ -161,6 +215,7 @@ void Engine::RunPass(uint8_t bit) {
             default: c->LateUpdate(); break;
         }
     }
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 // ---- destruction --------------------------------------------------------------------------
@@ -194,6 +249,7 @@ void Engine::DestroyNow(Component* c) {
     TellSystemsDestroyed(c);
     auto& s = S();
     if (c->_startQueued) std::erase(s.startQueue, c);
+    std::replace(s.newBehaviours.begin(), s.newBehaviours.end(), c, static_cast<Component*>(nullptr));
     auto it = std::find(s.behaviours.begin(), s.behaviours.end(), c);
     if (it != s.behaviours.end()) {
         *it = nullptr;
@@ -259,6 +315,7 @@ void Engine::DestroyNow(GameObject* root) {
             if (c->_startQueued) std::erase(s.startQueue, c.get());
             auto b = std::find(s.behaviours.begin(), s.behaviours.end(), c.get());
             if (b != s.behaviours.end()) *b = nullptr;
+            std::replace(s.newBehaviours.begin(), s.newBehaviours.end(), c.get(), static_cast<Component*>(nullptr));
         }
         TellSystemsDestroyed(g);
         auto o = std::find(s.objects.begin(), s.objects.end(), g);
@@ -295,7 +352,7 @@ void Engine::FlushDestroyed() {
         }
         s.destroyBuffer.clear();
     }
-    if (s.behavioursDirty) {
+    if (s.behavioursDirty && s.passDepth == 0) {
         std::erase(s.behaviours, nullptr);
         s.behavioursDirty = false;
     }
@@ -337,21 +394,33 @@ void Engine::StepFrames(int frames, float frameDelta) {
 }
 
 void Engine::SendApplicationPause(bool paused) {
-    auto& list = S().behaviours;
+    JoinNewBehaviours();
+    auto& s = S();
+    auto& list = s.behaviours;
+    ++s.passDepth;
     for (size_t i = 0, n = list.size(); i < n; ++i)
         if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationPause(paused);
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-    auto& list = S().behaviours;
+    JoinNewBehaviours();
+    auto& s = S();
+    auto& list = s.behaviours;
+    ++s.passDepth;
     for (size_t i = 0, n = list.size(); i < n; ++i)
         if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationFocus(focused);
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 void Engine::SendApplicationQuit() {
-    auto& list = S().behaviours;
+    JoinNewBehaviours();
+    auto& s = S();
+    auto& list = s.behaviours;
+    ++s.passDepth;
     for (size_t i = 0, n = list.size(); i < n; ++i)
         if (Component* c = list[i]; c && c->_enabledCalled && !c->_destroying) c->OnApplicationQuit();
+    if (s.passDepth > 0) --s.passDepth;  // a Reset inside the pass already set it to 0
 }
 
 void Engine::Reset() {
@@ -367,6 +436,8 @@ void Engine::Reset() {
     }
     s.objects.clear();
     s.behaviours.clear();
+    s.newBehaviours.clear();
+    s.passDepth = 0;
     s.startQueue.clear();
     s.destroyQueue.clear();
     s.delayed.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
 
     static void AddSystem(EngineSystem* system, int order);
     static void RemoveSystem(EngineSystem* system);
+
+    // Activates several inactive objects as one activation: every component of their subtrees gets
+    // Awake and OnEnable in execution order (builders use it for objects made side by side).
+    static void ActivateTogether(std::initializer_list<GameObject*> objects);
 
     static void SendApplicationPause(bool paused);
     static void SendApplicationFocus(bool focused);
@@ -74,6 +79,8 @@ private:
     static void Register(GameObject* object);
     static void Register(Component* component);
     static void QueueStart(Component* component);
+    static void JoinNewBehaviours();
+    static void WakeInOrder(std::vector<Component*>& waking);
     static void RequestDestroy(Object* object, float delay);
     static void RunStarts();
     static void RunPass(uint8_t bit);

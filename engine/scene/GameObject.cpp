@@ -45,16 +45,30 @@ void GameObject::SetActive(bool active) {
 void GameObject::RefreshHierarchy(bool parentActive) {
     bool now = parentActive && _activeSelf;
     if (now == _activeInHierarchy) return;
-    _activeInHierarchy = now;
-    // Callbacks may add components or flip the flag again; re-read both on every step.
-    for (size_t i = 0; i < _components.size() && _activeInHierarchy == now; ++i) {
-        if (now) Engine::ActivateComponent(_components[i].get());
-        else Engine::DeactivateComponent(_components[i].get());
+    if (now) {
+        // The whole subtree turns active first; then its components wake in execution order.
+        std::vector<Component*> waking;
+        MarkActive(waking);
+        Engine::WakeInOrder(waking);
+        return;
     }
-    if (_activeInHierarchy != now) return;
+    _activeInHierarchy = false;
+    // Callbacks may add components or flip the flag again; re-read both on every step.
+    for (size_t i = 0; i < _components.size() && !_activeInHierarchy; ++i)
+        Engine::DeactivateComponent(_components[i].get());
+    if (_activeInHierarchy) return;
     std::vector<Transform*> children = _transform.children();
     for (Transform* child : children)
-        if (child->parent() == &_transform) child->gameObject()->RefreshHierarchy(_activeInHierarchy);
+        if (child->parent() == &_transform) child->gameObject()->RefreshHierarchy(false);
+}
+
+void GameObject::MarkActive(std::vector<Component*>& waking) {
+    _activeInHierarchy = true;
+    for (auto& c : _components) waking.push_back(c.get());
+    for (Transform* child : _transform.children()) {
+        GameObject* g = child->gameObject();
+        if (g->_activeSelf && !g->_activeInHierarchy) g->MarkActive(waking);
+    }
 }
 
 void GameObject::OnParentChanged(bool wasRoot) {

@@ -87,6 +87,7 @@ private:
     GameObject(std::string name, bool active);
     void Attach(std::unique_ptr<Component> component);
     void RefreshHierarchy(bool parentActive);
+    void MarkActive(std::vector<Component*>& waking);
     void OnParentChanged(bool wasRoot);
     int RootIndex() const;
     void SetRootIndex(int index);

@@ -6,6 +6,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteRegistry.h"
 
 namespace vask {
 
@@ -29,13 +30,8 @@ void TextSprites::Register(const std::string& name, std::shared_ptr<Sprite> spri
 std::shared_ptr<Sprite> TextSprites::Find(const std::string& name) {
     auto& icons = Icons();
     if (auto it = icons.find(name); it != icons.end()) return it->second;
-    std::shared_ptr<Sprite> sprite;
-    std::string asset = "Sprites/Icons/" + name;
-    if (IsPlainName(name) && Assets::Exists(asset, ".png")) {
-        if (auto tex = Texture::Load(asset)) sprite = Sprite::Create(tex, {0.5f, 0.5f}, 100, name);
-    } else {
-        Log::Warning("Text: no inline icon named \"{}\"", name);
-    }
+    std::shared_ptr<Sprite> sprite = IsPlainName(name) ? SpriteRegistry::Find("Sprites/Icons/" + name) : nullptr;
+    if (!sprite) Log::Warning("Text: no inline icon named \"{}\"", name);
     icons[name] = sprite;  // misses too, so a label redrawn every frame logs once
     return sprite;
 }

@@ -1,5 +1,5 @@
 // The icons rich text can show inline (<sprite name="IconTimer" tint=1>): registered by name, or
-// found as packaged pictures under data/Sprites/Icons/ (IconTimer.png).
+// the sprite "Sprites/Icons/IconTimer" of the sprite registry (the icon atlas, or IconTimer.png).
 #pragma once
 
 #include <memory>

@@ -48,4 +48,10 @@ int64_t WallClock::UtcNowTicks() {
     return UnixEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
 }
 
+int64_t WallClock::TickCountMilliseconds() {
+    if (_overridden) return _override / TicksPerMillisecond;
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
 }  // namespace vask

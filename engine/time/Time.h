@@ -59,6 +59,11 @@ public:
     static void Advance(int64_t ticks) { if (!_overridden) Set(UtcNowTicks()); _override += ticks; }
     static void AdvanceSeconds(double s) { Advance(static_cast<int64_t>(s * TicksPerSecond)); }
     static void UseSystemClock() { _overridden = false; }
+    // Milliseconds of a steady tick count, as the system's millisecond tick counter gives them.
+    // While a test has set the clock it is the set time in milliseconds, so Set and Advance move it too.
+    static int64_t TickCountMilliseconds();
+    // The same cut to 32 bits, wrapping as the system's 32-bit counter does.
+    static int32_t TickCount() { return static_cast<int32_t>(static_cast<uint32_t>(TickCountMilliseconds())); }
     static bool IsOverridden() { return _overridden; }
 
 private:

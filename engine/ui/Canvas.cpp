@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -41,6 +42,22 @@ Vector2 Canvas::canvasSize() const {
 bool Canvas::isRootCanvas() const {
     Transform* p = transform().parent();
     return !p || !p->gameObject()->GetComponent<RectTransform>();
+}
+
+Canvas* Canvas::rootCanvas() const {
+    const Canvas* root = this;
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (Canvas* c = t->gameObject()->GetComponent<Canvas>()) root = c;
+    return const_cast<Canvas*>(root);
+}
+
+void Canvas::SetWorldCamera(Camera* camera) { _worldCamera = camera; }
+
+Camera* Canvas::eventCamera() const {
+    const Canvas* root = rootCanvas();
+    if (root->renderMode == RenderMode::ScreenSpaceOverlay) return nullptr;
+    Camera* cam = root->_worldCamera.get();
+    return cam && cam->isActiveAndEnabled() ? cam : nullptr;
 }
 
 RectTransform* Canvas::rectTransform() const { return gameObject()->GetComponent<RectTransform>(); }

@@ -7,12 +7,17 @@
 
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 
 namespace vask {
 
+class Camera;
 class RectTransform;
 
 enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+// Overlay: drawn over every camera. Camera: tied to a camera (its worldCamera), which code that
+// converts screen points for this canvas passes along.
+enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
 
 class Canvas : public Component {
 public:
@@ -25,6 +30,18 @@ public:
     // Sprite pixels per canvas unit are sprite.pixelsPerUnit / referencePixelsPerUnit.
     float referencePixelsPerUnit = 100;
     int sortingOrder = 0;
+    // Both modes lay the canvas over the whole screen in screen pixels; a camera whose viewport is
+    // only part of the screen does not shrink a camera canvas yet.
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+
+    Camera* worldCamera() const { return _worldCamera.get(); }
+    void SetWorldCamera(Camera* camera);
+    // The camera screen points of this canvas go through: null for an overlay canvas, or for a
+    // camera canvas without a live camera (the screen itself then, as for an overlay). A nested
+    // canvas answers for its root canvas.
+    Camera* eventCamera() const;
+    // The outermost canvas this one lies in (itself when it is a root).
+    Canvas* rootCanvas() const;
 
     // Screen pixels per canvas unit, for the current screen size.
     float scale() const;
@@ -41,6 +58,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+private:
+    Ref<Camera> _worldCamera;
 };
 
 }  // namespace vask

@@ -14,14 +14,18 @@ class EventSystem;
 class GameObject;
 class Graphic;
 class BaseRaycaster;
+class Collider2D;
 
 struct RaycastResult {
     GameObject* gameObject = nullptr;
-    Graphic* graphic = nullptr;
+    Graphic* graphic = nullptr;       // set for interface hits
+    Collider2D* collider = nullptr;   // set for world hits
     BaseRaycaster* module = nullptr;
-    int sortingOrder = 0;  // of the canvas
-    int depth = 0;         // draw position within the canvas; higher is in front
+    int sortingOrder = 0;  // of the canvas (interface) or of the object's renderer (world)
+    int depth = 0;         // draw position within the canvas (world: the sorting layer's place); higher is in front
     Vector2 screenPosition;
+    Vector2 worldPosition;  // world hits: the point in the world under the pointer
+    bool fromInterface = false;  // found by an interface (canvas) raycaster; set by the event system
     bool isValid() const { return gameObject != nullptr; }
 };
 

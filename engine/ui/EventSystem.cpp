@@ -64,20 +64,44 @@ void EventSystem::OnDisable() {
 // ---- raycasts -----------------------------------------------------------------------------------
 
 void EventSystem::RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& results) {
+    Raycast(screenPoint, results, false);
+}
+
+void EventSystem::RaycastInterface(Vector2 screenPoint, std::vector<RaycastResult>& results) {
+    Raycast(screenPoint, results, true);
+}
+
+void EventSystem::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results, bool interfaceOnly) {
     results.clear();
-    _raycasters.assign(BaseRaycaster::All().begin(), BaseRaycaster::All().end());
+    _raycasters.clear();
+    for (BaseRaycaster* r : BaseRaycaster::All())
+        if (!interfaceOnly || r->isInterface()) _raycasters.push_back(r);
     std::sort(_raycasters.begin(), _raycasters.end(), [](const BaseRaycaster* a, const BaseRaycaster* b) {
+        if (a->isInterface() != b->isInterface()) return a->isInterface();  // the canvases lie over the world
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() > b->sortingOrder();
         return a->instanceId() > b->instanceId();  // drawn later, so in front
     });
-    for (BaseRaycaster* r : _raycasters)
-        if (r->isActiveAndEnabled()) r->Raycast(screenPoint, results);
+    for (BaseRaycaster* r : _raycasters) {
+        if (!r->isActiveAndEnabled()) continue;
+        size_t first = results.size();
+        r->Raycast(screenPoint, results);
+        for (size_t i = first; i < results.size(); ++i) results[i].fromInterface = r->isInterface();
+    }
 }
 
 bool EventSystem::IsPointerOverUI(Vector2 screenPoint) {
-    RaycastAll(screenPoint, _hits);
+    RaycastInterface(screenPoint, _hits);
     for (const RaycastResult& h : _hits)
         if (h.gameObject && !h.gameObject->isDestroying() && h.gameObject->GetComponentInParent<Graphic>()) return true;
+    return false;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    for (const PointerEventData& p : _pointers)
+        if (p.inUse && p.pointerId == pointerId) {
+            GameObject* over = p.pointerEnter.get();
+            return over && !over->isDestroying() && p.pointerCurrentRaycast.fromInterface;
+        }
     return false;
 }
 

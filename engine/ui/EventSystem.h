@@ -37,13 +37,17 @@ public:
     // Reads pointers from the input module each frame (tests may switch it off to drive input alone).
     bool readInputModule = true;
 
-    // Every hit under the screen point, front-most first. Clears results first.
+    // Every hit under the screen point, front-most first: the canvases' hits, then the world's
+    // (colliders seen through a Physics2DRaycaster). Clears results first.
     void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& results);
-    // True when a raycast-target graphic of any canvas lies under the point.
+    // The canvases' hits only (world raycasters are not asked). Clears results first.
+    void RaycastInterface(Vector2 screenPoint, std::vector<RaycastResult>& results);
+    // True when a raycast-target graphic of any canvas lies under the point; world objects never count.
     bool IsPointerOverUI(Vector2 screenPoint);
-    // The object under a pointer that is being tracked (pressed or hovering), or null.
+    // The object under a pointer that is being tracked (pressed or hovering), UI or world, or null.
     GameObject* ObjectUnderPointer(int pointerId) const;
-    bool IsPointerOverGameObject(int pointerId) const { return ObjectUnderPointer(pointerId) != nullptr; }
+    // Whether a tracked pointer is over a UI element; a world object under it does not count.
+    bool IsPointerOverGameObject(int pointerId) const;
 
     // Handles one pointer event now.
     void ProcessPointer(const PointerInput& input);
@@ -71,6 +75,7 @@ private:
     void Release(PointerEventData& data, GameObject* hit);
     void Drag(PointerEventData& data);
     void ReadInputModule();
+    void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results, bool interfaceOnly);
 
     // Pointer slots are reused, so steady input allocates nothing.
     std::deque<PointerEventData> _pointers;

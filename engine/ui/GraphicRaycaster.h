@@ -19,6 +19,9 @@ public:
     virtual void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results) = 0;
     // Raycasters of later-drawn canvases answer first.
     virtual int sortingOrder() const { return 0; }
+    // Interface raycasters (canvases) rank before world raycasters, and only they make a point
+    // count as over the UI.
+    virtual bool isInterface() const { return true; }
 
     static const std::vector<BaseRaycaster*>& All();
     void OnEnable() override;

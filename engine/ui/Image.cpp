@@ -57,9 +57,34 @@ void Image::SetNativeSize() {
     rt->SetSizeDelta(n);
 }
 
+bool Image::IsSliced() const { return type == ImageType::Sliced && _sprite && _sprite->hasBorder(); }
+
+Vector4 Image::SlicedBorder(const Rect& r) const {
+    Canvas* c = canvas();
+    float refPpu = c ? c->referencePixelsPerUnit : 100;
+    float ppu = _sprite->pixelsPerUnit() > 0 ? _sprite->pixelsPerUnit() : 100;
+    float multiplier = pixelsPerUnitMultiplier > 0 ? pixelsPerUnitMultiplier : 1;
+    float k = refPpu / (ppu * multiplier);
+    Vector4 b = _sprite->border();
+    Vector4 out{b.x * k, b.y * k, b.z * k, b.w * k};
+    // A rectangle smaller than its two borders shows both, each shrunk in proportion.
+    if (out.x + out.z > r.width && out.x + out.z > 0) {
+        float f = r.width / (out.x + out.z);
+        out.x *= f;
+        out.z *= f;
+    }
+    if (out.y + out.w > r.height && out.y + out.w > 0) {
+        float f = r.height / (out.y + out.w);
+        out.y *= f;
+        out.w *= f;
+    }
+    return out;
+}
+
 Rect Image::DrawRect() const {
     RectTransform* rt = rectTransform();
     Rect r = rt ? rt->rect() : Rect{};
+    if (IsSliced()) return r;
     if (!preserveAspect || !_sprite || r.width <= 0 || r.height <= 0) return r;
     Vector2 n = _sprite->rect().size();
     if (n.x <= 0 || n.y <= 0) return r;
@@ -83,6 +108,18 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint) const {
     float u = (local.x - d.x) / d.width, v = (local.y - d.y) / d.height;
     if (u < 0 || u > 1 || v < 0 || v > 1) return false;
     Rect sr = _sprite->rect();
+    if (IsSliced()) {
+        // Map the point through the slices: borders one to one, the middle stretched.
+        Vector4 lb = SlicedBorder(d), pb = _sprite->border();
+        auto axis = [](float p, float size, float lo, float hi, float pixels, float plo, float phi) {
+            if (p < lo) return lo > 0 ? p / lo * plo : 0.0f;
+            if (p > size - hi) return hi > 0 ? pixels - (size - p) / hi * phi : pixels;
+            float mid = size - lo - hi;
+            return plo + (mid > 0 ? (p - lo) / mid : 0.0f) * (pixels - plo - phi);
+        };
+        u = axis(local.x - d.x, d.width, lb.x, lb.z, sr.width, pb.x, pb.z) / sr.width;
+        v = axis(local.y - d.y, d.height, lb.y, lb.w, sr.height, pb.y, pb.w) / sr.height;
+    }
     int px = std::min(static_cast<int>(sr.x + u * sr.width), static_cast<int>(sr.x + sr.width) - 1);
     int py = std::min(static_cast<int>(sr.y + v * sr.height), static_cast<int>(sr.y + sr.height) - 1);
     return _sprite->texture()->GetPixel(px, py).a >= alphaHitTestMinimumThreshold;
@@ -96,6 +133,10 @@ void Image::Draw(UiDrawContext& ctx) {
     if (r.width <= 0 || r.height <= 0) return;
     Color c = DrawColor(ctx.alpha);
     if (c.a <= 0) return;
+    if (IsSliced()) {
+        DrawSliced(ctx, r, c);
+        return;
+    }
     Rect uv = _sprite ? _sprite->uvRect() : Rect{0, 0, 1, 1};
     std::shared_ptr<Texture> texture = _sprite ? _sprite->texture() : nullptr;
     Placement2D place = Placement2D::Of(transform());
@@ -158,6 +199,40 @@ void Image::Draw(UiDrawContext& ctx) {
     }
     Vertex* v = ctx.list->AddTriangles(texture, n, idx, ni, material, ctx.order);
     for (int i = 0; i < n; ++i) vertex(v[i], pts[i]);
+    ++ctx.drawn;
+}
+
+void Image::DrawSliced(UiDrawContext& ctx, const Rect& r, Color c) {
+    Vector4 b = SlicedBorder(r);
+    Vector4 pb = _sprite->border();
+    Rect sr = _sprite->rect();
+    const std::shared_ptr<Texture>& texture = _sprite->texture();
+    float tw = texture ? static_cast<float>(texture->width()) : 1.0f;
+    float th = texture ? static_cast<float>(texture->height()) : 1.0f;
+    const float xs[4] = {r.x, r.x + b.x, r.xMax() - b.z, r.xMax()};
+    const float ys[4] = {r.y, r.y + b.y, r.yMax() - b.w, r.yMax()};
+    const float us[4] = {sr.x / tw, (sr.x + pb.x) / tw, (sr.xMax() - pb.z) / tw, sr.xMax() / tw};
+    const float vs[4] = {sr.y / th, (sr.y + pb.y) / th, (sr.yMax() - pb.w) / th, sr.yMax() / th};
+    // A 4 x 4 grid of corners; nine quads, or eight without the middle.
+    uint32_t idx[54];
+    int ni = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1 && j == 1 && !fillCenter) continue;
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;  // an empty slice
+            uint32_t a = static_cast<uint32_t>(j * 4 + i), e = a + 1, f = a + 5, g = a + 4;
+            const uint32_t quad[6] = {a, e, f, a, f, g};
+            for (uint32_t q : quad) idx[ni++] = q;
+        }
+    if (ni == 0) return;
+    Placement2D place = Placement2D::Of(transform());
+    uint32_t packed = PackColor(c);
+    Vertex* v = ctx.list->AddTriangles(texture, 16, idx, ni, material, ctx.order);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            Vector3 w = place.Apply(xs[i], ys[j]);
+            v[j * 4 + i] = {w.x, w.y, 0, us[i], vs[j], packed};
+        }
     ++ctx.drawn;
 }
 

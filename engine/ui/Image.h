@@ -1,6 +1,7 @@
 // An image: a sprite (or a plain colour without one) stretched over its rectangle, optionally
-// filled only in part (bars, radial timers), with an optional alpha hit test so that taps on the
-// transparent parts of a sprite go through.
+// filled only in part (bars, radial timers) or sliced (the sprite's border keeps its size while the
+// middle stretches, so panels and buttons grow without stretched corners), with an optional alpha
+// hit test so that taps on the transparent parts of a sprite go through.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@
 
 namespace vask {
 
-enum class ImageType { Simple, Filled };
+enum class ImageType { Simple, Filled, Sliced };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial360: 0 bottom, 1 right, 2 top, 3 left.
 enum class FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
@@ -25,8 +26,12 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;
     bool fillClockwise = true;
-    // Keeps the sprite's aspect ratio inside the rectangle.
+    // Keeps the sprite's aspect ratio inside the rectangle (simple and filled images).
     bool preserveAspect = false;
+    // Sliced: whether the middle is drawn, and a factor that makes the border thinner (above 1)
+    // or thicker (below 1) than the sprite's own pixels.
+    bool fillCenter = true;
+    float pixelsPerUnitMultiplier = 1;
     // Pointer hits need at least this sprite alpha at the point (0 tests nothing).
     float alphaHitTestMinimumThreshold = 0;
 
@@ -52,6 +57,10 @@ public:
 
 private:
     Vector2 NativeSize() const;
+    bool IsSliced() const;
+    // The border in local units (left, bottom, right, top), shrunk to fit a small rectangle.
+    Vector4 SlicedBorder(const Rect& r) const;
+    void DrawSliced(UiDrawContext& context, const Rect& r, Color c);
     std::shared_ptr<Sprite> _sprite;
     float _fillAmount = 1;
 };

@@ -14,6 +14,7 @@
 
 namespace vask {
 
+class Camera;
 class Canvas;
 class CanvasGroup;
 class Graphic;
@@ -59,6 +60,12 @@ public:
     std::array<Vector3, 4> GetLocalCorners() const;
     // Screen pixels to this rectangle's local space (relative to the pivot).
     bool ScreenPointToLocalPoint(Vector2 screenPoint, Vector2& localPoint) const;
+    // The same through the canvas's event camera (Canvas::eventCamera, null for an overlay). UI
+    // space is screen pixels in both render modes, so the camera changes nothing today.
+    bool ScreenPointToLocalPoint(Vector2 screenPoint, const Camera* camera, Vector2& localPoint) const {
+        (void)camera;
+        return ScreenPointToLocalPoint(screenPoint, localPoint);
+    }
     bool ContainsScreenPoint(Vector2 screenPoint) const;
     // The axis-aligned box of the world corners.
     Rect WorldRect() const;

@@ -12,12 +12,18 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UiSkin.h"
 
 namespace vask {
 
 namespace {
-const Color Panel{0.16f, 0.18f, 0.2f, 1};
-const Color Accent{0.35f, 0.62f, 0.9f, 1};
+// Gives an image the skin's sprite, sliced when the sprite has a border.
+void Skin(Image* image, const std::shared_ptr<Sprite>& sprite, Color color) {
+    image->color = color;
+    if (!sprite) return;
+    image->SetSprite(sprite);
+    image->type = sprite->hasBorder() ? ImageType::Sliced : ImageType::Simple;
+}
 
 RectTransform* Stretched(const std::string& name, RectTransform* parent, Vector2 insetMin = {0, 0},
                          Vector2 insetMax = {0, 0}) {
@@ -61,6 +67,34 @@ Image* UiFactory::CreateImage(const std::string& name, RectTransform* parent, Ve
     return img;
 }
 
+Image* UiFactory::CreatePanel(const std::string& name, RectTransform* parent, Vector2 size) {
+    const UiSkin& skin = UiSkin::Current();
+    Image* panel = CreateImage(name, parent, size);
+    Skin(panel, skin.panel, skin.panelColor);
+    return panel;
+}
+
+Image* UiFactory::CreatePopupPanel(const std::string& name, RectTransform* parent, Vector2 size) {
+    const UiSkin& skin = UiSkin::Current();
+    Image* panel = CreateImage(name, parent, size);
+    Skin(panel, skin.popupFrame ? skin.popupFrame : skin.panel, skin.popupColor);
+    return panel;
+}
+
+Image* UiFactory::CreateBadge(const std::string& name, RectTransform* parent, const std::string& label, Vector2 size) {
+    const UiSkin& skin = UiSkin::Current();
+    Image* badge = CreateImage(name, parent, size);
+    Skin(badge, skin.badge, skin.badgeColor);
+    badge->raycastTarget = false;
+    RectTransform* textRect = Stretched("Text", badge->rectTransform());
+    auto* text = textRect->gameObject()->AddComponent<TextLabel>();
+    text->SetText(label);
+    text->SetFontSize(size.y * 0.55f);
+    text->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
+    text->raycastTarget = false;
+    return badge;
+}
+
 TextLabel* UiFactory::CreateText(const std::string& name, RectTransform* parent, const std::string& text,
                                  float fontSize, Vector2 size) {
     RectTransform* rt = CreateRect(name, parent, size);
@@ -72,10 +106,15 @@ TextLabel* UiFactory::CreateText(const std::string& name, RectTransform* parent,
 }
 
 Button* UiFactory::CreateButton(const std::string& name, RectTransform* parent, const std::string& label, Vector2 size) {
-    Image* bg = CreateImage(name, parent, size, Panel);
+    const UiSkin& skin = UiSkin::Current();
+    Image* bg = CreateImage(name, parent, size);
+    Skin(bg, skin.button, skin.buttonColor);
     auto* button = bg->gameObject()->AddComponent<Button>();
-    RectTransform* textRect = Stretched("Text", bg->rectTransform());
+    // The skin's button has a lip along its bottom edge: the label sits on the face above it.
+    float lip = skin.button ? size.y * 0.06f : 0;
+    RectTransform* textRect = Stretched("Text", bg->rectTransform(), {0, lip}, {0, 0});
     auto* text = textRect->gameObject()->AddComponent<TextLabel>();
+    text->color = skin.buttonTextColor;
     text->SetText(label);
     text->SetFontSize(size.y * 0.4f);
     text->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
@@ -84,16 +123,21 @@ Button* UiFactory::CreateButton(const std::string& name, RectTransform* parent, 
 }
 
 Slider* UiFactory::CreateSlider(const std::string& name, RectTransform* parent, Vector2 size) {
+    const UiSkin& skin = UiSkin::Current();
     RectTransform* root = CreateRect(name, parent, size);
-    Image* background = CreateImage("Background", root, size, Panel);
+    Image* background = CreateImage("Background", root, size);
+    Skin(background, skin.sliderTrack, skin.trackColor);
     background->rectTransform()->SetAnchors({0, 0.25f}, {1, 0.75f});
     background->rectTransform()->SetSizeDelta({0, 0});
     RectTransform* fillArea = Stretched("Fill Area", root, {size.y * 0.25f, size.y * 0.25f}, {-size.y * 0.25f, -size.y * 0.25f});
-    Image* fill = CreateImage("Fill", fillArea, {0, 0}, Accent);
+    Image* fill = CreateImage("Fill", fillArea, {0, 0});
+    Skin(fill, skin.sliderFill, skin.accentColor);
     fill->rectTransform()->SetSizeDelta({0, 0});
     fill->raycastTarget = false;
     RectTransform* handleArea = Stretched("Handle Slide Area", root, {size.y * 0.5f, 0}, {-size.y * 0.5f, 0});
-    Image* handle = CreateImage("Handle", handleArea, {size.y, 0}, Color::White());
+    Image* handle = CreateImage("Handle", handleArea, {size.y, 0});
+    Skin(handle, skin.sliderHandle, skin.handleColor);
+    handle->preserveAspect = true;
     handle->rectTransform()->SetSizeDelta({size.y, 0});
 
     auto* slider = root->gameObject()->AddComponent<Slider>();
@@ -106,10 +150,13 @@ Slider* UiFactory::CreateSlider(const std::string& name, RectTransform* parent, 
 
 Toggle* UiFactory::CreateToggle(const std::string& name, RectTransform* parent, const std::string& label, Vector2 size) {
     RectTransform* root = CreateRect(name, parent, size);
-    Image* box = CreateImage("Background", root, {size.y, size.y}, Panel);
+    const UiSkin& skin = UiSkin::Current();
+    Image* box = CreateImage("Background", root, {size.y, size.y});
+    Skin(box, skin.toggleBox, skin.toggleBox ? skin.fieldColor : skin.panelColor);
     box->rectTransform()->SetAnchors({0, 0.5f}, {0, 0.5f});
     box->rectTransform()->SetAnchoredPosition({size.y * 0.5f, 0});
-    Image* check = CreateImage("Checkmark", box->rectTransform(), {size.y * 0.6f, size.y * 0.6f}, Accent);
+    Image* check = CreateImage("Checkmark", box->rectTransform(), {size.y * 0.7f, size.y * 0.7f});
+    Skin(check, skin.toggleCheck, skin.accentColor);
     check->raycastTarget = false;
     TextLabel* text = CreateText("Label", root, label, size.y * 0.45f, {size.x - size.y * 1.2f, size.y});
     text->rectTransform()->SetAnchors({0, 0.5f}, {0, 0.5f});
@@ -126,7 +173,9 @@ Toggle* UiFactory::CreateToggle(const std::string& name, RectTransform* parent, 
 
 InputField* UiFactory::CreateInputField(const std::string& name, RectTransform* parent, const std::string& placeholder,
                                         Vector2 size) {
-    Image* bg = CreateImage(name, parent, size, Color::White());
+    const UiSkin& skin = UiSkin::Current();
+    Image* bg = CreateImage(name, parent, size);
+    Skin(bg, skin.inputField, skin.fieldColor);
     float pad = size.y * 0.2f;
     RectTransform* area = Stretched("Text Area", bg->rectTransform(), {pad, pad * 0.5f}, {-pad, -pad * 0.5f});
     RectTransform* hintRect = Stretched("Placeholder", area);
@@ -154,7 +203,9 @@ InputField* UiFactory::CreateInputField(const std::string& name, RectTransform* 
 
 Dropdown* UiFactory::CreateDropdown(const std::string& name, RectTransform* parent,
                                     const std::vector<std::string>& options, Vector2 size) {
-    Image* bg = CreateImage(name, parent, size, Panel);
+    const UiSkin& skin = UiSkin::Current();
+    Image* bg = CreateImage(name, parent, size);
+    Skin(bg, skin.button, skin.buttonColor);
     RectTransform* labelRect = Stretched("Label", bg->rectTransform(), {size.y * 0.3f, 0}, {-size.y, 0});
     auto* label = labelRect->gameObject()->AddComponent<TextLabel>();
     label->SetFontSize(size.y * 0.45f);

@@ -1,5 +1,6 @@
 // Builders for the standard controls, for scene builders and tests: each makes the objects a
 // control needs (background, fill, handle, label, ...) with sensible defaults and returns the control.
+// They draw with the installed UiSkin (sliced sprites), or flat colours without one.
 //
 //   Canvas* canvas = UiFactory::CreateCanvas("HUD");
 //   UiFactory::CreateEventSystem();
@@ -36,6 +37,12 @@ public:
                                      Vector2 anchoredPosition = {0, 0});
     static Image* CreateImage(const std::string& name, RectTransform* parent, Vector2 size = {100, 100},
                               Color color = Color::White());
+    // A sliced panel of the skin; a popup panel has the heavier popup frame.
+    static Image* CreatePanel(const std::string& name, RectTransform* parent, Vector2 size = {600, 400});
+    static Image* CreatePopupPanel(const std::string& name, RectTransform* parent, Vector2 size = {900, 600});
+    // A small round badge (a count over a button) with its label child "Text".
+    static Image* CreateBadge(const std::string& name, RectTransform* parent, const std::string& label,
+                              Vector2 size = {48, 48});
     static TextLabel* CreateText(const std::string& name, RectTransform* parent, const std::string& text,
                                  float fontSize = 32, Vector2 size = {300, 60});
     // A button with a background image and a centred label child named "Text".

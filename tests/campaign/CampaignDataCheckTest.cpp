@@ -10,6 +10,11 @@
 #include "campaign/GarrisonUnit.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/WorldDefinitionSO.h"
+#include "campaign/CurrencyIds.h"
+#include "engine/platform/Log.h"
+#include "engine/render/SpriteRegistry.h"
+#include "engine/text/TextSprites.h"
+#include <set>
 
 namespace vask {
 namespace {
@@ -40,6 +45,51 @@ TEST(CampaignDataCheckTest, PackagedUnitClassesLoadByName) {
         EXPECT_EQ(so->statHealth, UnitClassSO::LoadForClass(UnitClass::Warrior)->statHealth);
         EXPECT_EQ(UnitClassSO::Load(so->assetName + ".json"), so);
     }
+}
+
+// Every picture the records name is drawn: each stack's sprite at every level and branch, the
+// currency icons (also as inline rich-text icons) and the settlement kinds' map sprites.
+TEST(CampaignDataCheckTest, EverySpriteTheRecordsNameResolves) {
+    ClearCampaignRecordCaches();
+    SpriteRegistry::Clear();
+    LogCapture log;
+    std::set<std::string> seen;
+    auto check = [&](const std::string& name, const std::string& where) {
+        EXPECT_FALSE(name.empty()) << where;
+        EXPECT_NE(SpriteRegistry::Find(name), nullptr) << where << " names " << name;
+        seen.insert(name);
+    };
+    for (UnitClass c : AllUnitClasses) {
+        const UnitClassSO* so = UnitClassSO::LoadForClass(c);
+        ASSERT_NE(so, nullptr);
+        GarrisonUnit stack;
+        stack.unitClass = so;
+        check(stack.UnitSprite(), so->assetName + " without upgrades");
+        // fill the slots one level at a time, trying each branch of the level
+        for (int level = 0; level < so->LevelCount(); ++level) {
+            // the level's own picture shows when a branch has none
+            check(so->GetLevelData(level)->classLevelSprite, so->assetName + " level " + std::to_string(level));
+            int branches = static_cast<int>(so->GetLevelData(level)->levelUpgrades.size());
+            for (int b = 0; b < branches; ++b) {
+                GarrisonUnit upgraded = stack;
+                (*upgraded.unitUpgrades)[level] = b;
+                check(upgraded.UnitSprite(), so->assetName + " level " + std::to_string(level) + " branch " + std::to_string(b));
+            }
+            (*stack.unitUpgrades)[level] = 0;
+        }
+    }
+    for (const char* id : {"COIN", "FOOD", "XP", "GEM", "ENERGY"}) {
+        check(CurrencyIds::GetSprite(id), id);
+        EXPECT_NE(TextSprites::Find(CurrencyIds::GetTextSpriteName(id)), nullptr) << id << " in rich text";
+    }
+    for (const char* kind : {"Capital", "Town", "Fort", "Village"}) {
+        auto record = Assets::LoadJson(std::string("SettlementTemplates/Settlement_") + kind);
+        ASSERT_TRUE(record.has_value()) << kind;
+        check(record->value("settlementVisual", std::string()), kind);
+    }
+    EXPECT_GE(seen.size(), 5u * 13 + 5 + 4) << "a distinct picture per class level and branch";
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    TextSprites::Clear();
 }
 
 // The default world keeps the player small and the factions strong but spread.
@@ -89,6 +139,7 @@ protected:
         ClearCampaignRecordCaches();
         for (const char* stat : {"Health", "Damage"}) Write(std::string("Stats/") + stat, R"({"statName":"x"})");
         Write("Units/UnitClass_Warrior", R"({"classDefaultPrice":10,"baseStats":{"Stats/Health":10},
+            "classDefaultIcon":"Sprites/Units/Undrawn",
             "statHealth":"Stats/Health","classLevels":[]})");
         Write("Units/UnitClass_Knight", R"({"classDefaultPrice":10,"classLevels":[{"levelUpgrades":[]},
             {"levelUpgrades":[null,{"levelUpgradeValues":[{"upgradeType":3,"upgradeChangeClass":"Units/Nope"}]}]}]})");
@@ -151,6 +202,7 @@ TEST_F(BrokenDataTest, EveryFaultIsReportedWithoutACrash) {
         {L::Error, "Settlements/stranger", "takes branch 0 at level 0"},
         {L::Warning, "worlds/default/SettlementLayout", "legacy settlement main.ctr_beliza is missing"},
         {L::Info, "Settlements/unused", "no world layout places this settlement"},
+        {L::Warning, "Sprites/Units/Undrawn", "no atlas holds this sprite"},
     };
     for (const Case& c : cases) EXPECT_TRUE(r.Has(c.level, c.record, c.fragment)) << c.record << ": " << c.fragment;
 }

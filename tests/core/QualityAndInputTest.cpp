@@ -9,13 +9,17 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputActions.h"
 #include "engine/platform/Device.h"
+#include "engine/physics/Colliders.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/platform/Prefs.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Physics2DRaycaster.h"
 #include "engine/ui/UiFactory.h"
 
 namespace vask::test {
@@ -182,6 +186,20 @@ TEST_F(InputSwitchTest, PointerOverUiNeedsAGraphicUnderThePoint) {
     EXPECT_FALSE(InputManager::IsPointerOverUI(corner));
 
     panel->raycastTarget = false;  // a see-through object that takes no hits
+    EXPECT_FALSE(InputManager::IsPointerOverUI(centre));
+
+    // A tappable world object under the point is not UI.
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform().SetPosition({0, 0, -10});
+    cam->AddComponent<Camera>();
+    cam->AddComponent<Physics2DRaycaster>();
+    GameObject::Create("Settlement")->AddComponent<BoxCollider2D>(Vector2{2, 2});
+    Physics2D::SyncTransforms();
+    std::vector<RaycastResult> hits;
+    EventSystem::current()->RaycastAll(centre, hits);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().gameObject->name, "Settlement");
     EXPECT_FALSE(InputManager::IsPointerOverUI(centre));
 }
 

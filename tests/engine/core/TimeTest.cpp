@@ -69,5 +69,22 @@ TEST_F(TimeTest, BadScalesAndFrameTimesKeepTheClocksSane) {
     }
 }
 
+// The millisecond tick count follows the wall clock that a test pins, and wraps at 32 bits.
+TEST_F(TimeTest, TickCountFollowsThePinnedWallClock) {
+    WallClock::Set(WallClock::TicksPerMillisecond * 5'000);
+    EXPECT_EQ(WallClock::TickCountMilliseconds(), 5'000);
+    EXPECT_EQ(WallClock::TickCount(), 5'000);
+    WallClock::AdvanceSeconds(1.5);
+    EXPECT_EQ(WallClock::TickCount(), 6'500);
+    WallClock::Set(WallClock::TicksPerMillisecond * (int64_t{1} << 32) + WallClock::TicksPerMillisecond * 7);
+    EXPECT_EQ(WallClock::TickCount(), 7) << "wraps like a 32-bit counter";
+    WallClock::Set(WallClock::TicksPerMillisecond * ((int64_t{1} << 31) + 1));
+    EXPECT_EQ(WallClock::TickCount(), INT32_MIN + 1);
+
+    WallClock::UseSystemClock();
+    int64_t a = WallClock::TickCountMilliseconds(), b = WallClock::TickCountMilliseconds();
+    EXPECT_GE(b, a) << "the system's count never runs back";
+}
+
 }  // namespace
 }  // namespace vask

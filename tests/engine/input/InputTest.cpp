@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputActions.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlatformEvents.h"
 
@@ -223,6 +224,25 @@ TEST_F(InputTest, FocusLossWhileMouseHeldEndsThePressOnce) {
 
 // Events keep arriving while no frame runs (a stalled or minimised app): the queue stays bounded
 // and the latest pointer position still lands.
+TEST_F(InputTest, AMouseIsPresentOnceARealMouseSpeaks) {
+    EXPECT_EQ(Input::mousePresent(), Device::PlatformHasMouse);
+    Input::SetMousePresent(false);  // as on a phone
+    // Mouse events that a touch screen makes up do not count.
+    SDL_Event fromTouch{};
+    fromTouch.type = SDL_MOUSEMOTION;
+    fromTouch.motion.which = SDL_TOUCH_MOUSEID;
+    Send(fromTouch);
+    Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+    Frame();
+    EXPECT_FALSE(Input::mousePresent());
+    MouseMove(10, 10);
+    Frame();
+    EXPECT_TRUE(Input::mousePresent());
+    Input::ResetState();
+    EXPECT_TRUE(Input::mousePresent()) << "a focus loss does not unplug the mouse";
+    Input::SetMousePresent(Device::PlatformHasMouse);
+}
+
 TEST_F(InputTest, EventsWithoutFramesStayBounded) {
     for (int i = 0; i < 100000; ++i) MouseMove(i % 1000, 10);
     for (int i = 0; i < 1000; ++i) {

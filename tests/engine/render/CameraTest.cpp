@@ -1,6 +1,7 @@
 // Camera conversions both ways, the main camera lookup and the follow camera's tracking.
 #include "RenderTestSupport.h"
 #include "engine/render/FollowCamera.h"
+#include "engine/scene/BoxVolume.h"
 
 namespace vask::test {
 
@@ -141,6 +142,28 @@ TEST_F(FollowCameraTest, ViewCentreStaysInsideTheConfinerBox) {
     follow->SetConfinerBox(std::nullopt);
     Frames(1);
     EXPECT_EQ(cam->transform().position(), (Vector3{50, -50, -10}));
+}
+
+TEST_F(FollowCameraTest, ConfinerVolumeHoldsTheViewWhereverTheVolumeIs) {
+    follow->damping = {0, 0, 0};
+    GameObject* box = GameObject::Create("Battle Confiner");
+    box->transform().SetPosition({-500, 500, 0});
+    auto* volume = box->AddComponent<BoxVolume>(Vector3{0, 0, 0}, Vector3{20, 10, 1});
+    follow->SetConfinerVolume(volume);
+    EXPECT_EQ(follow->confinerVolume(), volume);
+    target->transform().SetPosition({0, 0, 0});
+    Frames(1);
+    EXPECT_EQ(cam->transform().position(), (Vector3{-490, 495, -10}));
+    // Moving or scaling the volume moves the limits with it.
+    box->transform().SetPosition({0, 0, 0});
+    box->transform().SetLocalScale({0.5f, 0.5f, 1});
+    target->transform().SetPosition({50, 50, 0});
+    Frames(1);
+    EXPECT_EQ(cam->transform().position(), (Vector3{5, 2.5f, -10}));
+    // A destroyed volume leaves the camera free.
+    Object::Destroy(box);
+    Frames(2);
+    EXPECT_EQ(cam->transform().position(), (Vector3{50, 50, -10}));
 }
 
 TEST_F(FollowCameraTest, HighestPriorityDrivesAndATargetlessCameraStays) {
