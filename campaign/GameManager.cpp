@@ -237,7 +237,7 @@ GameManager* BuildGameManagerObject() {
     gm->statMoveSpeed = UnitStatSO::Load("Stats/MoveSpeed");
     gm->statCoinConsumption = UnitStatSO::Load("Stats/CoinConsumption");
     gm->statFoodConsumption = UnitStatSO::Load("Stats/FoodConsumption");
-    gm->defaultUnitSprite = "Sprites/Units/Default";
+    gm->defaultUnitSprite = "Sprites/Units/Warrior";  // a plain soldier stands for any line
     gm->energyDeltaDevTest = 5;
     go->SetActive(true);
     return gm;

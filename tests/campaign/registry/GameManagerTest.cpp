@@ -5,6 +5,7 @@
 #include "RegistryTestSupport.h"
 #include "campaign/BattleResult.h"
 #include "campaign/UnitStatSO.h"
+#include "engine/render/SpriteRegistry.h"
 
 #include <cmath>
 #include <limits>
@@ -58,7 +59,7 @@ TEST_F(GameManagerTest, TheSceneManagerNamesTheStatKeysTheClassesUse) {
             EXPECT_TRUE(gm->GetUnitClassSO(c)->TryGetBaseStat(k.key, value)) << k.name << " of " << UnitClassName(c);
         }
     }
-    EXPECT_FALSE(gm->defaultUnitSprite.empty());
+    EXPECT_TRUE(SpriteRegistry::Has(gm->defaultUnitSprite)) << gm->defaultUnitSprite;
     EXPECT_GT(gm->energyDeltaDevTest, 0);
     EXPECT_FALSE(gm->battleResultPanel);
 }
