@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameInitiator.h"
 #include "core/GameScenes.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/audio/Audio.h"
@@ -132,6 +133,15 @@ int RunApp(int argc, char** argv) {
     ProjectSettings::LoadAndApply();
     RegisterGameScenes();
     SceneManager::LoadNow(BootstrapSceneName);
+    if (GameInitiator::StartupStopped()) {
+        // The reason is logged; quitting now, with no quit callbacks and no preference save, keeps
+        // every file of the player's as it was.
+        Engine::RemoveSystem(&noCameraNotice);
+        window.Close();
+        Audio::Shutdown();
+        SDL_Quit();
+        return 1;
+    }
 
     int frame = 0;
     uint64_t last = SDL_GetPerformanceCounter();

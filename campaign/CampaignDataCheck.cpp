@@ -41,6 +41,7 @@ public:
         CheckEveryRecordParses();
         CheckStats();
         CheckUnitClasses();
+        CheckSoldierRows();
         CheckPalette();
         CheckWorlds();
         CheckRegistryRecord();
@@ -181,6 +182,51 @@ private:
             Warning(name, where + " changes " + v.upgradeStat->assetName + ", which the class has no base value for");
         if (v.upgradeType == UpgradeType::Multiplicative && v.upgradeMultiplicativeValue <= 0)
             Warning(name, where + " multiplies a stat by 0 or less");
+    }
+
+    // The battle's per-class soldier rows: each class needs one that lets its soldiers find, reach and
+    // hurt their enemies, or a battle with them could never end.
+    void CheckSoldierRows() {
+        const std::string name = "Battle/BattleNPCData";
+        std::optional<Json> record = Assets::Exists(name) ? Assets::LoadJson(name) : std::nullopt;
+        const Json* rows = nullptr;
+        if (record && record->is_object())
+            if (auto it = record->find("_npcs"); it != record->end() && it->is_array()) rows = &*it;
+        if (!rows) {
+            Error(name, "the soldier rows are missing");
+            return;
+        }
+        for (UnitClass uc : AllUnitClasses) {
+            std::string cls(UnitClassName(uc));
+            const Json* row = nullptr;
+            for (const Json& r : *rows)
+                if (r.is_object() && r.value("npcType", 0) == static_cast<int>(uc)) {
+                    row = &r;
+                    break;
+                }
+            if (!row) {
+                Error(name, "no soldier row for " + cls);
+                continue;
+            }
+            auto number = [row](const char* key) {
+                auto it = row->find(key);
+                return it != row->end() && it->is_number() ? it->get<float>() : 0.0f;
+            };
+            auto flag = row->find("IS_AUTO_FINDING_NEW_ENEMIES");
+            if (flag == row->end() || !flag->is_boolean() || !flag->get<bool>())
+                Error(name, cls + " soldiers never look for a new enemy");
+            if (!(number("CONST_DISTANCE_TO_START_ATTACKING") > 0)) Error(name, cls + " soldiers have no attack range");
+            const UnitClassSO* c = UnitClassSO::LoadForClass(uc);
+            if (!c) continue;
+            float damage = 0, speed = 0;
+            c->TryGetBaseStat(c->statDamage, damage);
+            c->TryGetBaseStat(c->statMoveSpeed, speed);
+            float dispersion = number("CONST_ATTACK_DISPERSION");
+            if (dispersion > damage)
+                Error(name, fmt::format("{} attack dispersion {} is above its attack {}", cls, dispersion, damage));
+            if (number("CONST_SPEED_OF_MOVE_DISPERSION") >= speed)
+                Error(name, cls + " speed spread reaches its move speed");
+        }
     }
 
     void CheckPalette() {

@@ -108,6 +108,7 @@ void from_json(const Json& j, GameManager::CurrencyCacheSave& v) {
                        value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
                 v.balances.emplace_back(line.key(), static_cast<int64_t>(value.get<uint64_t>()));
             } else {
+                record_detail::NoteMisfit();
                 Log::Warning("[GameManager] Currency cache line '" + line.key() + "' holds " + value.dump() +
                              ", not a whole number; the line is skipped.");
             }
@@ -117,8 +118,15 @@ void from_json(const Json& j, GameManager::CurrencyCacheSave& v) {
         for (auto pair = it->begin(); pair != it->end(); ++pair) {
             const Json& value = pair.value();
             // A hand-edited number or flag reads as its text.
-            if (value.is_string()) v.metadata.emplace_back(pair.key(), value.get<std::string>());
-            else if (value.is_number_integer() || value.is_boolean()) v.metadata.emplace_back(pair.key(), value.dump());
+            if (value.is_string()) {
+                v.metadata.emplace_back(pair.key(), value.get<std::string>());
+            } else if (value.is_number_integer() || value.is_boolean()) {
+                v.metadata.emplace_back(pair.key(), value.dump());
+            } else {
+                record_detail::NoteMisfit();
+                Log::Warning("[GameManager] Currency cache metadata '" + pair.key() + "' holds a JSON " +
+                             std::string(value.type_name()) + ", not a text; it is skipped.");
+            }
         }
     }
 }
@@ -206,17 +214,10 @@ std::optional<GameManager::CurrencyCacheSave> GameManager::ReadCurrencyCache(con
         return std::nullopt;
     }
     CurrencyCacheSave save;
+    record_detail::MisfitScope misfits;
     from_json(*json, save);
-    auto lines = json->find("balances");
-    if (lines != json->end() && lines->is_object() && lines->size() != save.balances.size()) {
-        // The next save drops the skipped lines; a copy keeps the file as the player left it. Reading
-        // the same file again copies the same text, so the copy always holds the original.
-        std::string path = dataService.GetCombinedPath(filePath);
-        std::string aside = path + JsonDataService::CorruptSuffix;
-        std::optional<std::string> text = Files::ReadText(path);
-        if (text && Files::WriteText(aside, *text))
-            Log::Warning("[GameManager] Kept a copy of " + path + " as " + aside + " before its unreadable lines are dropped.");
-    }
+    // The next save drops what did not fit; a copy keeps the file as the player left it.
+    if (misfits.Count() > 0) dataService.KeepCopyAside(filePath, "currency lines that do not fit were skipped");
     return save;
 }
 

@@ -94,7 +94,10 @@ std::optional<GarrisonSaveTable> GameManager::ReadGarrisonTable(const std::strin
         return std::nullopt;
     }
     GarrisonSaveTable table;
+    record_detail::MisfitScope misfits;
     from_json(*json, table);
+    // The table is rewritten as the game reads it; a copy keeps what the player had.
+    if (misfits.Count() > 0) dataService.KeepCopyAside(path, "garrison entries that do not fit were normalised");
     return table;
 }
 

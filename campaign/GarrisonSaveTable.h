@@ -88,7 +88,7 @@ inline void from_json(const Json& j, GarrisonSaveTable& table) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         GarrisonSave save;
         from_json(it.value(), save);
-        table.Add(it.key(), std::move(save));
+        if (!table.Add(it.key(), std::move(save))) record_detail::NoteMisfit();
     }
 }
 

@@ -12,6 +12,7 @@ void WriteUpgrades(Json& j, const char* name, const std::optional<std::vector<in
 }
 
 // Reads an int array member; null stays missing, a wrong shape keeps the default with a warning.
+// A slot that is not a whole number an int holds reads as empty, with a warning.
 void ReadUpgrades(const Json& j, const char* name, std::optional<std::vector<int>>& slots) {
     auto it = j.find(name);
     if (it == j.end()) return;
@@ -20,11 +21,20 @@ void ReadUpgrades(const Json& j, const char* name, std::optional<std::vector<int
         return;
     }
     if (!it->is_array()) {
+        record_detail::NoteMisfit();
         Log::Warning("Record: member \"{}\" is not an array; default kept", name);
         return;
     }
     std::vector<int> values;
-    for (const Json& v : *it) values.push_back(v.is_number_integer() ? v.get<int>() : -1);
+    for (const Json& v : *it) {
+        int slot = -1;
+        if (!record_detail::ReadNumber(v, slot)) {
+            record_detail::NoteMisfit();
+            Log::Warning("Record: member \"{}\" holds {}, not an upgrade slot; read as empty", name, v.dump());
+            slot = -1;
+        }
+        values.push_back(slot);
+    }
     slots = std::move(values);
 }
 }  // namespace
@@ -38,7 +48,10 @@ void to_json(Json& j, const GarrisonUnitSave& v) {
 }
 
 void from_json(const Json& j, GarrisonUnitSave& v) {
-    if (!j.is_object()) return;
+    if (!j.is_object()) {
+        record_detail::NoteMisfit();
+        return;
+    }
     record_detail::ReadMember(j, "unitCount", v.unitCount);
     record_detail::ReadMember(j, "unitClassName", v.unitClassName);
     ReadUpgrades(j, "unitUpgrades", v.unitUpgrades);
@@ -52,18 +65,33 @@ void to_json(Json& j, const GarrisonSave& v) {
 }
 
 void from_json(const Json& j, GarrisonSave& v) {
-    if (!j.is_object()) return;
+    if (!j.is_object()) {
+        record_detail::NoteMisfit();
+        Log::Warning("Record: a garrison save is a JSON {}, not a record; left empty", j.type_name());
+        return;
+    }
     auto it = j.find("garrisonUnitsSave");
     if (it == j.end() || it->is_null()) return;
     if (!it->is_array()) {
+        record_detail::NoteMisfit();
         Log::Warning("Record: member \"garrisonUnitsSave\" is not an array; default kept");
         return;
     }
     std::vector<GarrisonUnitSave> units;
     for (const Json& u : *it) {
-        if (!u.is_object()) continue;
+        if (!u.is_object()) {
+            record_detail::NoteMisfit();
+            Log::Warning("Record: a garrison stack is a JSON {}, not a stack; left out", u.type_name());
+            continue;
+        }
         GarrisonUnitSave s;
         from_json(u, s);
+        // No army holds fewer than no soldiers; such a stack is no stack.
+        if (s.unitCount < 0) {
+            record_detail::NoteMisfit();
+            Log::Warning("Record: a garrison stack holds {} soldiers; the stack is left out", s.unitCount);
+            continue;
+        }
         units.push_back(std::move(s));
     }
     v.garrisonUnitsSave = std::move(units);

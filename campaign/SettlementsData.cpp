@@ -14,6 +14,7 @@
 #include "core/WorldSaveContext.h"
 #include "engine/assets/Assets.h"
 #include "engine/math/Math.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 
 namespace vask::SettlementData {
@@ -41,13 +42,39 @@ std::string KeepUtf16Units(const std::string& s, size_t units) {
     return s.substr(0, std::min(i, s.size()));
 }
 
+// Reads a saved value of the settlement file: a number that fits (whole and in range for an
+// integer) or a text. What does not fit is reported, counted as a misfit and left alone.
 template <class T>
-bool ReadValue(const Json& value, T& out) {
-    try {
-        out = value.get<T>();
-        return true;
-    } catch (const std::exception&) {
+bool ReadValue(const Json& value, T& out, const char* what, const std::string& settlementId) {
+    bool read = false;
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (value.is_string()) {
+            out = value.get<std::string>();
+            read = true;
+        }
+    } else {
+        read = record_detail::ReadNumber(value, out);
+    }
+    if (!read) {
+        record_detail::NoteMisfit();
+        Log::Warning("[SettlementsData] Ignored saved {} {} of '{}': it does not fit.", what, value.dump(), settlementId);
+    }
+    return read;
+}
+
+// Counts the values of a saved runtime record that loading clamps or drops.
+void NoteRuntimeMisfits(const SettlementRuntimeSave& save, const std::string& settlementId) {
+    auto stacksDropped = [](const std::vector<SettlementRuntimeGarrisonStack>& stacks) {
+        for (const auto& stack : stacks)
+            if (stack.unitCount < 1) return true;
         return false;
+    };
+    if (save.baseGarrison < 0 || save.baseIncome < 0 || !(save.mercDailyRefillFraction >= 0.0f) ||
+        save.mercDailyRefillFraction > 1.0f || !IsDefinedSettlementType(save.settlementType) ||
+        stacksDropped(save.cityDefenseTemplate) || stacksDropped(save.mercRecruitTemplate)) {
+        record_detail::NoteMisfit();
+        Log::Warning("[SettlementsData] The saved economy of '{}' held values out of range; they were brought into it.",
+                     settlementId);
     }
 }
 }  // namespace
@@ -75,6 +102,9 @@ void SettlementsData::ReloadForActiveWorld() {
 }
 
 void SettlementsData::InitializeRuntimeFromDefaults() {
+    // Handlers and controllers may still hold the old states (an ownership handler can reload the
+    // registry under the raise): they stay alive, detached, for the rest of the run.
+    for (auto& old : _runtimeSettlements) _detachedSettlements.push_back(std::move(old));
     _runtimeSettlements.clear();
     _runtimeSettlements.reserve(_defaultSettlements.size());
     _byId.clear();
@@ -197,7 +227,11 @@ void SettlementsData::TryMigrateLegacySaveIfNeeded() {
 bool SettlementsData::TryLoadStateFrom(const std::string& saveFile, bool saveUpgrade) {
     LoadedSettlementSave save;
     if (!TryReadSettlementSave(saveFile, save)) return false;
+    record_detail::MisfitScope misfits;
     ApplySaveState(save);
+    // Every load is followed by a save of the states, which drops what did not fit: keep the
+    // player's file first.
+    if (misfits.Count() > 0) DataService().KeepCopyAside(saveFile, "settlement values that do not fit were left out");
     if (saveUpgrade && save.shouldUpgradeToV5) SaveStateTo(saveFile);
     return true;
 }
@@ -301,9 +335,15 @@ void SettlementsData::ApplySaveState(const LoadedSettlementSave& save) {
         }
     };
     each(save.runtimeBySettlementId, [](SettlementState& s, const Json& v) {
-        if (!v.is_object()) return;
+        if (!v.is_object()) {
+            record_detail::NoteMisfit();
+            Log::Warning("[SettlementsData] Ignored the saved economy of '{}': it is a JSON {}.", s.settlementId,
+                         v.type_name());
+            return;
+        }
         SettlementRuntimeSave runtime;
         from_json(v, runtime);
+        NoteRuntimeMisfits(runtime, s.settlementId);
         // A template the save lacks keeps the state's own.
         if (!v.contains("cityDefenseTemplate") || v["cityDefenseTemplate"].is_null())
             runtime.cityDefenseTemplate = s.cityDefenseTemplate;
@@ -315,8 +355,9 @@ void SettlementsData::ApplySaveState(const LoadedSettlementSave& save) {
     // (or everybody's), so the definition's value stands.
     each(save.ownerBySettlementId, [](SettlementState& s, const Json& v) {
         int owner;
-        if (!ReadValue(v, owner)) return;
+        if (!ReadValue(v, owner, "owner", s.settlementId)) return;
         if (!Relationships::IsDefinedOwnerType(owner)) {
+            record_detail::NoteMisfit();
             Log::Warning("[SettlementsData] Ignored saved owner {} of '{}': not an owner; kept {}.", owner,
                          s.settlementId, Relationships::OwnerTypeName(s.ownerType));
             return;
@@ -325,8 +366,9 @@ void SettlementsData::ApplySaveState(const LoadedSettlementSave& save) {
     });
     each(save.relationshipBySettlementId, [](SettlementState& s, const Json& v) {
         int relationship;
-        if (!ReadValue(v, relationship)) return;
+        if (!ReadValue(v, relationship, "relationship", s.settlementId)) return;
         if (!Relationships::IsDefinedRelationshipType(relationship)) {
+            record_detail::NoteMisfit();
             Log::Warning("[SettlementsData] Ignored saved relationship {} of '{}': not a relationship; kept {}.",
                          relationship, s.settlementId, Relationships::RelationshipTypeName(s.relationshipType));
             return;
@@ -335,15 +377,21 @@ void SettlementsData::ApplySaveState(const LoadedSettlementSave& save) {
     });
     each(save.offerPurchasesBySettlementId, [](SettlementState& s, const Json& v) {
         s.purchasesByOfferId.clear();
-        if (!v.is_object()) return;
+        if (v.is_null()) return;
+        if (!v.is_object()) {
+            record_detail::NoteMisfit();
+            Log::Warning("[SettlementsData] Ignored the saved offer counters of '{}': they are a JSON {}.",
+                         s.settlementId, v.type_name());
+            return;
+        }
         for (auto it = v.begin(); it != v.end(); ++it) {
             int count;
-            if (ReadValue(it.value(), count)) s.purchasesByOfferId[it.key()] = count;
+            if (ReadValue(it.value(), count, "offer counter", s.settlementId)) s.purchasesByOfferId[it.key()] = count;
         }
     });
     each(save.customNameBySettlementId, [](SettlementState& s, const Json& v) {
         std::string name;
-        if (ReadValue(v, name)) s.customName = SanitizeCustomName(name);
+        if (ReadValue(v, name, "custom name", s.settlementId)) s.customName = SanitizeCustomName(name);
     });
 }
 
@@ -504,22 +552,34 @@ void SettlementsData::IncrementOfferPurchases(SettlementName name, const std::st
     IncrementOfferPurchases(SettlementIds::GetLegacySettlementId(name), offerId, amount);
 }
 
-std::shared_ptr<SettlementsData> SettlementsData::LoadPackaged(const std::string& name) {
+std::shared_ptr<SettlementsData> SettlementsData::LoadPackaged(const std::string& name, std::string* problem) {
+    auto fail = [&](std::string why) -> std::shared_ptr<SettlementsData> {
+        if (problem) *problem = std::move(why);
+        return nullptr;
+    };
+    std::string path = Assets::PathOf(name, ".json");
+    std::optional<std::string> text = Files::ReadText(path);
+    if (!text) return fail("the packaged settlement registry \"" + name + "\" is missing (" + path + ")");
+    Json json = Json::parse(*text, nullptr, false);
+    if (json.is_discarded()) return fail("the packaged settlement registry \"" + name + "\" is not valid JSON");
+    auto list = json.is_object() ? json.find("_defaultSettlements") : json.end();
+    if (!json.is_object() || list == json.end() || !list->is_array())
+        return fail("the packaged settlement registry \"" + name + "\" has no \"_defaultSettlements\" list");
     auto record = std::make_shared<SettlementsData>();
-    if (!Assets::Exists(name)) {
-        Log::Warning("SettlementsData: packaged record \"{}\" is missing; no settlements until a world loads", name);
-        return record;
+    bool anyDefinition = false;
+    for (const Json& entry : *list) {
+        if (!entry.is_string()) {
+            Log::Error("SettlementsData: an entry of \"{}\" is a JSON {}, not a definition name; skipped", name,
+                       entry.type_name());
+            continue;
+        }
+        const SettlementDataSO* def = SettlementDataSO::Load(entry.get<std::string>());
+        anyDefinition = anyDefinition || def;
+        record->_defaultSettlements.push_back(def);
     }
-    auto json = Assets::LoadJson(name);
-    if (!json || !json->is_object() || !json->contains("_defaultSettlements") ||
-        !(*json)["_defaultSettlements"].is_array()) {
-        Log::Warning("SettlementsData: packaged record \"{}\" has no \"_defaultSettlements\" list", name);
-        return record;
-    }
-    for (const Json& entry : (*json)["_defaultSettlements"]) {
-        if (!entry.is_string()) continue;
-        record->_defaultSettlements.push_back(SettlementDataSO::Load(entry.get<std::string>()));
-    }
+    // With no settlement at all, installing would write the player's settlements over with nothing.
+    if (!anyDefinition)
+        return fail("the packaged settlement registry \"" + name + "\" names no readable settlement definition");
     return record;
 }
 

@@ -136,9 +136,11 @@ public:
     void SaveStateTo(const std::string& saveFile) const;
     void SyncPlayerOwnedSettlementRelationships();
 
-    // The packaged record: {"_defaultSettlements": ["Settlements/...", ...]}; an empty record with a
-    // warning when it is missing.
-    static std::shared_ptr<SettlementsData> LoadPackaged(const std::string& name = RecordName);
+    // The packaged record: {"_defaultSettlements": ["Settlements/...", ...]}. Definitions that cannot
+    // be read are logged and skipped; a record that is missing, unreadable or names no readable
+    // definition gives null, with the reason in `problem`.
+    static std::shared_ptr<SettlementsData> LoadPackaged(const std::string& name = RecordName,
+                                                         std::string* problem = nullptr);
     // Drops Current (tests).
     static void ResetCurrent() { _current.reset(); }
 
@@ -152,6 +154,8 @@ public:
 
 private:
     std::vector<std::shared_ptr<SettlementState>> _runtimeSettlements;
+    // States of earlier builds: no longer the registry's, but alive for whoever still holds one.
+    std::vector<std::shared_ptr<SettlementState>> _detachedSettlements;
     std::map<std::string, SettlementState*, SettlementIds::Comparer> _byId;
     bool _built = false;
 

@@ -12,13 +12,17 @@
 #include "core/LoadingScreenService.h"
 #include "core/SingletonService.h"
 #include "core/UpdateManagerSCRIPT.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/scene/Scene.h"
 
 namespace vask {
 
-void GameInitiator::Awake() { RunCreationStep(); }
+void GameInitiator::Awake() {
+    _startupStopped = false;
+    RunCreationStep();
+}
 
 void GameInitiator::RunCreationStep() {
     SingletonService::Initialize();
@@ -31,8 +35,8 @@ void GameInitiator::RunCreationStep() {
     if (_inputManagerService) _inputManagerService->Initialize();
     else Log::Error("[GameInitiator] The input manager is not set.");
 
-    // A record that cannot be installed ends the creation step here, as the settlement registry's
-    // installation demands; the loading routine still runs so the player is not left on a blank screen.
+    // A record that cannot be installed stops start-up here, before anything is saved: going on
+    // without the settlement registry would write the player's settlements over with nothing.
     try {
         if (_relationShipData) _relationShipData->InstallAsCurrent();
         else Log::Error("[GameInitiator] The owner colour palette record is not set.");
@@ -41,9 +45,13 @@ void GameInitiator::RunCreationStep() {
         if (!_settlementsData) throw std::invalid_argument("Value cannot be null. (Parameter 'asset')");
         _settlementsData->InstallAsCurrent();
     } catch (const std::exception& e) {
-        Log::Exception(std::string("[GameInitiator] Start-up failed: ") + e.what());
+        _startupStopped = true;
+        Log::Exception(std::string("[GameInitiator] Start-up stopped, no save was touched: ") + e.what());
         return;
     }
+
+    // Saves that a killed run left half-written are no one's; the saves they were for are intact.
+    Files::RemoveStaleTemporaryFiles(Files::DataFolder());
 
     // Ends a data clearing that the settings panel scheduled before a restart.
     Prefs::SetInt("ClearDataInProgress", 0);
@@ -51,7 +59,10 @@ void GameInitiator::RunCreationStep() {
     _creationCompleted = true;
 }
 
-void GameInitiator::Start() { StartRoutine(LoadTheGameRoutine()); }
+void GameInitiator::Start() {
+    if (_startupStopped) return;  // the app quits without loading anything
+    StartRoutine(LoadTheGameRoutine());
+}
 
 Routine GameInitiator::LoadTheGameRoutine() {
     LoadingScreenService::Show();

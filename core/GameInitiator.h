@@ -21,7 +21,7 @@ class InputManager;
 class IStartupRecord {
 public:
     virtual ~IStartupRecord() = default;
-    // Installs the record; may throw std::invalid_argument when the record is missing.
+    // Installs the record; throws std::invalid_argument when the record is missing or unusable.
     virtual void InstallAsCurrent() = 0;
 };
 
@@ -51,12 +51,15 @@ public:
     void StartTheGame();
 
     bool creationStepCompleted() const { return _creationCompleted; }
+    // True once a creation step has failed: the app must quit at once, saving nothing.
+    static bool StartupStopped() { return _startupStopped; }
 
 private:
     void RunCreationStep();
     Routine LoadTheGameRoutine();
 
     bool _creationCompleted = false;
+    static inline bool _startupStopped = false;
 };
 
 }  // namespace vask

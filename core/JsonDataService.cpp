@@ -8,6 +8,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/SaveJson.h"
 
 namespace vask {
 
@@ -114,23 +115,28 @@ std::optional<Json> JsonDataService::LoadJson(const std::string& relativePath, b
         return std::nullopt;
     }
     if (IsBlank(*text)) return std::nullopt;
-    try {
-        Json json = Json::parse(*text);
-        st = DataLoadStatus::Loaded;
-        return json;
-    } catch (const std::exception& e) {
-        KeepUnreadableAside(relativePath, e.what());
+    std::string error;
+    std::optional<Json> json = ParseSaveJson(*text, error);
+    if (!json) {
+        KeepUnreadableAside(relativePath, error);
         st = DataLoadStatus::Unreadable;
         return std::nullopt;
     }
+    st = DataLoadStatus::Loaded;
+    return json;
 }
 
 void JsonDataService::KeepUnreadableAside(const std::string& relativePath, const std::string& reason) {
     std::string path = GetCombinedPath(relativePath);
     Log::Error("Failed to load data due to: {} ", reason);
-    std::string aside = path + CorruptSuffix;
-    if (Files::Exists(aside)) Files::Delete(aside);
-    if (Files::Rename(path, aside)) Log::Warning("JsonDataService: kept the unreadable {} aside as {}", path, aside);
+    if (std::optional<std::string> aside = Files::MoveAside(path))
+        Log::Warning("JsonDataService: kept the unreadable {} aside as {}", path, *aside);
+}
+
+void JsonDataService::KeepCopyAside(const std::string& relativePath, const std::string& reason) {
+    std::string path = GetCombinedPath(relativePath);
+    if (std::optional<std::string> aside = Files::CopyAside(path))
+        Log::Warning("JsonDataService: {} loaded in part ({}); the file as it was is kept as {}", path, reason, *aside);
 }
 
 }  // namespace vask

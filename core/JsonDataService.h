@@ -6,8 +6,10 @@
 //
 // Records map to JSON through VASK_RECORD (engine/assets/Record.h). A missing or blank file loads as
 // nothing, silently. While the preference "ClearDataInProgress" is 1 every save is skipped. Writes are
-// atomic, and a file that exists but cannot be read is moved aside to "<name>.corrupt" before it is
-// reported as nothing, so the caller's next save cannot destroy the player's data.
+// atomic. A file that exists but cannot be read (or nests deeper than any save) is moved aside to a
+// kept copy ("<name>.corrupt", then ".corrupt.2", ...) before it is reported as nothing, and a file
+// that loads with values that do not fit is copied aside before the caller's next save rewrites it,
+// so no save ever destroys what the player had. Kept copies are never overwritten or deleted.
 #pragma once
 
 #include <optional>
@@ -16,6 +18,7 @@
 #include <type_traits>
 
 #include "engine/assets/Record.h"
+#include "engine/platform/Files.h"
 
 namespace vask {
 
@@ -57,7 +60,9 @@ public:
         }
         try {
             T out{};
+            record_detail::MisfitScope misfits;
             json->get_to(out);
+            if (misfits.Count() > 0) KeepCopyAside(relativePath, "values that do not fit were left out");
             st = DataLoadStatus::Loaded;
             return out;
         } catch (const std::exception& e) {
@@ -72,6 +77,8 @@ public:
     virtual std::optional<Json> LoadJson(const std::string& relativePath, bool encrypted, DataLoadStatus* status) = 0;
     // Logs a record that could not be read and moves its file out of the way of the next save.
     virtual void KeepUnreadableAside(const std::string& relativePath, const std::string& reason) = 0;
+    // Keeps a copy of a file that loaded only in part, before the caller's next save rewrites it.
+    virtual void KeepCopyAside(const std::string& relativePath, const std::string& reason) = 0;
 
 protected:
     static bool ReportSaveFailure(const std::string& message);
@@ -95,7 +102,7 @@ private:
 
 class JsonDataService : public IDataService {
 public:
-    static constexpr const char* CorruptSuffix = ".corrupt";
+    static constexpr const char* CorruptSuffix = Files::AsideSuffix;
 
     // A sub-folder between the data folder and every relative path; empty, and nothing changes it.
     std::string additionalDataPath;
@@ -110,6 +117,7 @@ public:
     bool SaveJson(const std::string& relativePath, const Json& json, bool encrypted) override;
     std::optional<Json> LoadJson(const std::string& relativePath, bool encrypted, DataLoadStatus* status) override;
     void KeepUnreadableAside(const std::string& relativePath, const std::string& reason) override;
+    void KeepCopyAside(const std::string& relativePath, const std::string& reason) override;
 
     // True while a restart has asked for every save to be skipped ("ClearDataInProgress" = 1).
     static bool IsClearingData();

@@ -5,11 +5,14 @@
 //   VASK_RECORD(UnitStats, hp, price)
 #pragma once
 
+#include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/math/Math.h"
 #include "engine/platform/Log.h"
@@ -19,7 +22,26 @@ namespace vask {
 using Json = nlohmann::ordered_json;
 
 namespace record_detail {
-// True when the JSON number fits the integer type T exactly (fractions are cut as before).
+// How many values the reads on this thread have had to drop or replace since it started. A loader
+// compares the count before and after a read to learn whether the file loaded whole.
+inline int& MisfitCount() {
+    thread_local int count = 0;
+    return count;
+}
+inline void NoteMisfit() { ++MisfitCount(); }
+
+// Counts the misfits of the reads made while it lives.
+class MisfitScope {
+public:
+    MisfitScope() : _start(MisfitCount()) {}
+    int Count() const { return MisfitCount() - _start; }
+
+private:
+    int _start;
+};
+
+// True when the JSON number is a whole number that the integer type T holds exactly: a fraction,
+// or a number beyond T's range, does not fit.
 template <class T>
 bool FitsInteger(const Json& v) {
     using Limits = std::numeric_limits<T>;
@@ -29,35 +51,118 @@ bool FitsInteger(const Json& v) {
         if (i < 0) return Limits::is_signed && i >= static_cast<int64_t>(Limits::min());
         return static_cast<uint64_t>(i) <= static_cast<uint64_t>(Limits::max());
     }
+    if (!v.is_number_float()) return false;
     double d = v.template get<double>();
-    return d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0;
+    if (!(d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0)) return false;
+    return std::trunc(d) == d;
 }
 
+// Reads a JSON number into T when it fits (whole and in range for an integer; finite for a
+// floating type); false otherwise, and the target is left alone.
+template <class T>
+bool ReadNumber(const Json& v, T& out) {
+    if (!v.is_number()) return false;
+    if constexpr (std::is_integral_v<T>) {
+        if (!FitsInteger<T>(v)) return false;
+        if (v.is_number_float()) out = static_cast<T>(v.template get<double>());
+        else if (v.is_number_unsigned()) out = static_cast<T>(v.template get<uint64_t>());
+        else out = static_cast<T>(v.template get<int64_t>());
+        return true;
+    } else {
+        T value = v.template get<T>();
+        if (!std::isfinite(value)) return false;
+        out = value;
+        return true;
+    }
+}
+
+// A list of numbers, or a text-keyed table of numbers (not of flags): each value is checked.
+template <class T> constexpr bool IsNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+template <class T> struct IsNumberList : std::false_type {};
+template <class T, class A> struct IsNumberList<std::vector<T, A>> : std::bool_constant<IsNumber<T>> {};
+template <class T> struct IsNumberTable : std::false_type {};
+template <class V, class C, class A>
+struct IsNumberTable<std::map<std::string, V, C, A>> : std::bool_constant<IsNumber<V>> {};
+
 // Reads one member when it is present; a value of the wrong type (or a number the member cannot
-// hold) keeps the default and warns. Reading starts from the member's current value, so a nested
-// record keeps the defaults its outer record gave it for whatever the data leaves out.
+// hold) keeps the default, warns and counts as a misfit. Reading starts from the member's current
+// value, so a nested record keeps the defaults its outer record gave it for whatever the data
+// leaves out.
 template <class T>
 void ReadMember(const Json& j, const char* name, T& field) {
     auto it = j.find(name);
     if (it == j.end() || it->is_null()) return;
-    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!it->is_boolean()) {
+            NoteMisfit();
+            Log::Warning("Record: member \"{}\" should be true or false, not {}; default kept", name, it->dump());
+            return;
+        }
+        field = it->template get<bool>();
+        return;
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        using Number = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+        Number value{};
         if (!it->is_number()) {
+            NoteMisfit();
             Log::Warning("Record: member \"{}\" should be a number, not {}; default kept", name, it->type_name());
             return;
         }
-        if constexpr (std::is_integral_v<T>) {
-            if (!FitsInteger<T>(*it)) {
-                Log::Warning("Record: member \"{}\" holds {}, out of its range; default kept", name, it->dump());
+        if (!ReadNumber(*it, value)) {
+            NoteMisfit();
+            Log::Warning("Record: member \"{}\" holds {}, which does not fit it; default kept", name, it->dump());
+            return;
+        }
+        field = static_cast<T>(value);
+        return;
+    } else if constexpr (IsNumberList<T>::value) {
+        if (!it->is_array()) {
+            NoteMisfit();
+            Log::Warning("Record: member \"{}\" should be a list of numbers, not {}; default kept", name,
+                         it->type_name());
+            return;
+        }
+        T values;
+        for (const Json& v : *it) {
+            typename T::value_type value{};
+            if (!ReadNumber(v, value)) {
+                NoteMisfit();
+                Log::Warning("Record: member \"{}\" holds {}, which does not fit it; default kept", name, v.dump());
                 return;
             }
+            values.push_back(value);
         }
-    }
-    try {
-        T value = field;
-        it->get_to(value);
-        field = std::move(value);
-    } catch (const nlohmann::json::exception& e) {
-        Log::Warning("Record: member \"{}\" has the wrong type ({}); default kept", name, e.what());
+        field = std::move(values);
+        return;
+    } else if constexpr (IsNumberTable<T>::value) {
+        if (!it->is_object()) {
+            NoteMisfit();
+            Log::Warning("Record: member \"{}\" should be a table of numbers, not {}; default kept", name,
+                         it->type_name());
+            return;
+        }
+        T values;
+        for (auto entry = it->begin(); entry != it->end(); ++entry) {
+            typename T::mapped_type value{};
+            if (!ReadNumber(entry.value(), value)) {
+                NoteMisfit();
+                Log::Warning("Record: member \"{}\" holds {} under \"{}\", which does not fit it; default kept", name,
+                             entry.value().dump(), entry.key());
+                return;
+            }
+            values.emplace(entry.key(), value);
+        }
+        field = std::move(values);
+        return;
+    } else {
+        try {
+            T value = field;
+            it->get_to(value);
+            field = std::move(value);
+        } catch (const nlohmann::json::exception& e) {
+            NoteMisfit();
+            Log::Warning("Record: member \"{}\" has the wrong type ({}); default kept", name, e.what());
+        }
     }
 }
 }  // namespace record_detail
@@ -104,6 +209,7 @@ std::string WriteRecord(const T& value, int indent = 2) {
     }                                                                                         \
     inline void from_json(const ::vask::Json& j, Type& v) {                                   \
         if (!j.is_object()) {                                                                 \
+            ::vask::record_detail::NoteMisfit();                                              \
             ::vask::Log::Warning("Record: " #Type " should be a JSON object; defaults kept");      \
             return;                                                                           \
         }                                                                                     \
@@ -134,7 +240,7 @@ inline void from_json(const Json& j, Color& c) {
     if (j.is_string()) {
         Color parsed;
         if (Color::TryParseHtml(j.get<std::string>().c_str(), parsed)) c = parsed;
-        else Log::Warning("Record: colour \"{}\" is not #RRGGBB[AA]", j.get<std::string>());
+        else record_detail::NoteMisfit(), Log::Warning("Record: colour \"{}\" is not #RRGGBB[AA]", j.get<std::string>());
         return;
     }
     record_detail::ReadMember(j, "r", c.r);

@@ -77,6 +77,11 @@ void PolygonCollider2D::SetPath(int index, std::vector<Vector2> points) {
     Rebake();
 }
 
+void PolygonCollider2D::SetPaths(std::vector<std::vector<Vector2>> paths) {
+    _paths = std::move(paths);
+    Rebake();
+}
+
 void PolygonCollider2D::Rebake() {
     _pieces.clear();
     for (size_t i = 0; i < _paths.size(); ++i) {

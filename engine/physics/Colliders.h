@@ -46,6 +46,8 @@ public:
     void SetPathCount(int count);
     const std::vector<Vector2>& GetPath(int index) const;
     void SetPath(int index, std::vector<Vector2> points);
+    // Replaces every path at once, with one rebuild however many paths there are.
+    void SetPaths(std::vector<std::vector<Vector2>> paths);
 
 protected:
     void AppendShapes(std::vector<Shape>& out) const override;

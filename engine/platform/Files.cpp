@@ -2,6 +2,7 @@
 #include "engine/platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,6 +146,76 @@ std::vector<std::string> Files::ListFiles(const std::string& folder) {
         if (it->is_regular_file(ec)) out.push_back(it->path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::string Files::FreeAsideName(const std::string& path) {
+    std::string name = path + AsideSuffix;
+    std::error_code ec;
+    for (int n = 2; fs::exists(name, ec) || fs::is_symlink(name, ec); ++n) name = path + AsideSuffix + "." + std::to_string(n);
+    return name;
+}
+
+std::optional<std::string> Files::MoveAside(const std::string& path) {
+    std::string aside = FreeAsideName(path);
+    if (!Rename(path, aside)) return std::nullopt;
+    return aside;
+}
+
+std::optional<std::string> Files::CopyAside(const std::string& path) {
+    std::optional<std::string> text = ReadText(path);
+    if (!text) {
+        Log::Error("Files: cannot read {} to keep a copy of it", path);
+        return std::nullopt;
+    }
+    // A file read twice in one start (or at every start until it is rewritten) is kept once.
+    std::string name = path + AsideSuffix;
+    std::error_code ec;
+    for (int n = 2; fs::exists(name, ec); ++n) {
+        if (ReadText(name) == text) return name;
+        name = path + AsideSuffix + "." + std::to_string(n);
+    }
+    if (!WriteText(name, *text)) return std::nullopt;
+    return name;
+}
+
+namespace {
+// "<anything>.<pid>-<counter>.tmp", as TemporaryNameFor makes them; the pid, or 0 when it is not one.
+long TemporaryFileOwner(const std::string& name) {
+    if (!name.ends_with(".tmp")) return 0;
+    std::string stem = name.substr(0, name.size() - 4);
+    size_t dot = stem.rfind('.');
+    if (dot == std::string::npos) return 0;
+    std::string tag = stem.substr(dot + 1);
+    size_t dash = tag.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == tag.size()) return 0;
+    for (size_t i = 0; i < tag.size(); ++i)
+        if (i != dash && (tag[i] < '0' || tag[i] > '9')) return 0;
+    if (dash > 9) return 0;
+    return std::stol(tag.substr(0, dash));
+}
+
+bool ProcessIsAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+}  // namespace
+
+int Files::RemoveStaleTemporaryFiles(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    const long self = static_cast<long>(::getpid());
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // The game writes at the root and in each world's folder ("worlds/<id>/"), nowhere deeper.
+        if (it.depth() >= 2) it.disable_recursion_pending();
+        if (!it->is_regular_file(ec)) continue;
+        long owner = TemporaryFileOwner(it->path().filename().string());
+        // Another running copy of the game may be writing it now.
+        if (owner <= 0 || (owner != self && ProcessIsAlive(owner))) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) {
+            Log::Info("Files: removed {}, left by an interrupted save", it->path().string());
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool Files::CheckDataFolderWritable() {

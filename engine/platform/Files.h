@@ -29,6 +29,20 @@ public:
     static bool CreateFolder(const std::string& path);
     static bool Rename(const std::string& from, const std::string& to);
     static std::vector<std::string> ListFiles(const std::string& folder);
+
+    // Kept copies of a player's file that the game could not use whole: "<file>.corrupt", then
+    // "<file>.corrupt.2", ".3" and so on. The game never overwrites or deletes one.
+    static constexpr const char* AsideSuffix = ".corrupt";
+    // The first kept-copy name of the file that is still free.
+    static std::string FreeAsideName(const std::string& path);
+    // Moves the file to a free kept-copy name; the name, or nothing (logged) when it cannot.
+    static std::optional<std::string> MoveAside(const std::string& path);
+    // Copies the file to a free kept-copy name, unless a kept copy already holds the same text;
+    // the copy's name, or nothing (logged) when it cannot.
+    static std::optional<std::string> CopyAside(const std::string& path);
+    // Removes, in the folder and two levels below it (the worlds' folders), the temporary files of
+    // atomic writes that a killed run left behind ("<file>.<pid>-<n>.tmp" of a process that is gone). Returns how many went.
+    static int RemoveStaleTemporaryFiles(const std::string& folder);
     // Creates the data folder and proves a file can be written there; logs one error if not.
     static bool CheckDataFolderWritable();
     // Joins path parts with single slashes ("a/" + "/b" is "a/b").

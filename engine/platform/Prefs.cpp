@@ -6,6 +6,8 @@
 
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SaveJson.h"
+#include "engine/platform/Strings.h"
 
 namespace vask {
 
@@ -39,14 +41,33 @@ nlohmann::ordered_json& Values() {
         }
         return s.values;
     }
-    auto parsed = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        std::string aside = path + ".corrupt";
-        Log::Error("Prefs: {} is unreadable; kept as {} and starting with defaults", path, aside);
-        Files::Rename(path, aside);
+    if (IsBlank(*text)) return s.values;  // as a missing file: nothing to keep
+    std::string error;
+    std::optional<nlohmann::ordered_json> parsed = ParseSaveJson(*text, error);
+    if (!parsed || !parsed->is_object()) {
+        if (!parsed) Log::Error("Prefs: {} is unreadable ({})", path, error);
+        else Log::Error("Prefs: {} is a JSON {}, not an object", path, parsed->type_name());
+        if (auto aside = Files::MoveAside(path)) Log::Error("Prefs: kept {} as {}; starting with defaults", path, *aside);
         return s.values;
     }
-    s.values = std::move(parsed);
+    // A preference is a whole number, a number or a text; anything else was never written by the
+    // game, and would only grow the file, so it is left out (the file as it was is kept aside).
+    nlohmann::ordered_json kept = nlohmann::ordered_json::object();
+    int refused = 0;
+    for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+        if (it.value().is_number() || it.value().is_string()) {
+            kept[it.key()] = std::move(it.value());
+            continue;
+        }
+        ++refused;
+        Log::Warning("Prefs: \"{}\" holds a JSON {}, not a number or a text; left out", it.key(),
+                     it.value().type_name());
+    }
+    if (refused > 0) {
+        if (auto aside = Files::CopyAside(path)) Log::Warning("Prefs: {} as it was is kept as {}", path, *aside);
+    }
+    parsed = std::move(kept);
+    s.values = std::move(*parsed);
     return s.values;
 }
 }  // namespace
@@ -95,7 +116,7 @@ bool Prefs::Save() {
         Log::Error("Prefs: not saved, {} could not be read at start and is kept as it is", PrefsPath());
         return false;
     }
-    return Files::WriteText(PrefsPath(), values.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return Files::WriteText(PrefsPath(), values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void Prefs::Reload() { TheStore().loaded = false; }

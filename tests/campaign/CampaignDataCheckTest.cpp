@@ -160,6 +160,8 @@ protected:
         Write("Settlements/twin_b", R"({"settlementId":" Test.Twin","OwnerType":2,"Garrison":5})");
         Write("Settlements/unused", R"({"settlementId":"test.unused","OwnerType":2})");
         Write("Units/corrupt", "{ not json");
+        Write("Battle/BattleNPCData", R"({"_npcs":[{"npcType":1,"IS_AUTO_FINDING_NEW_ENEMIES":false,
+            "CONST_ATTACK_DISPERSION":3,"CONST_DISTANCE_TO_START_ATTACKING":0,"CONST_SPEED_OF_MOVE_DISPERSION":0.5}]})");
     }
     void TearDown() override {
         ClearCampaignRecordCaches();
@@ -190,6 +192,11 @@ TEST_F(BrokenDataTest, EveryFaultIsReportedWithoutACrash) {
         {L::Error, "Units/UnitClass_Knight", "level 1 has no first branch"},
         {L::Error, "Units/UnitClass_Knight", "changes class to a missing class record"},
         {L::Error, "Units/UnitClass_Cavalry", "unit class record is missing"},
+        {L::Error, "Battle/BattleNPCData", "no soldier row for Knight"},
+        {L::Error, "Battle/BattleNPCData", "Warrior soldiers never look for a new enemy"},
+        {L::Error, "Battle/BattleNPCData", "Warrior soldiers have no attack range"},
+        {L::Error, "Battle/BattleNPCData", "Warrior attack dispersion 3 is above its attack 0"},
+        {L::Error, "Battle/BattleNPCData", "Warrior speed spread reaches its move speed"},
         {L::Error, "RelationShipData", "no owner colour for Tundras"},
         {L::Error, "RelationShipData", "no relationship colour for Neutral"},
         {L::Error, "worlds/broken", "world id '..' is invalid"},

@@ -146,22 +146,82 @@ TEST_F(JsonDataServiceTest, UnreadableFilesAreKeptAsideBeforeTheNextSave) {
         {"wrong member types for a map", R"({"a":"not a number"})"},
         {"an array where the map's object belongs", R"([["a",1]])"},
     };
+    ASSERT_TRUE(Files::WriteText(Data("counts.json.corrupt"), "older unreadable copy"));
+    int number = 2;
     for (const auto& c : cases) {
         ASSERT_TRUE(Files::WriteText(Data("counts.json"), c.text));
-        ASSERT_TRUE(Files::WriteText(Data("counts.json.corrupt"), "older unreadable copy"));
+        std::string keptAs = "counts.json.corrupt." + std::to_string(number++);
         LogCapture log;
         DataLoadStatus status = DataLoadStatus::Loaded;
         EXPECT_FALSE((store.LoadData<std::map<std::string, int>>("counts.json", false, &status))) << c.name;
         EXPECT_EQ(status, DataLoadStatus::Unreadable) << c.name;
         EXPECT_TRUE(log.Contains("Failed to load data due to: ", LogLevel::Error)) << c.name;
-        EXPECT_TRUE(log.Contains("counts.json.corrupt", LogLevel::Warning)) << c.name;
+        EXPECT_TRUE(log.Contains(keptAs, LogLevel::Warning)) << c.name;
         EXPECT_FALSE(Files::Exists(Data("counts.json"))) << c.name;
-        EXPECT_EQ(Files::ReadText(Data("counts.json.corrupt")).value_or(""), c.text) << c.name;
+        EXPECT_EQ(Files::ReadText(Data(keptAs)).value_or(""), c.text) << c.name;
 
-        // The caller's next save then writes a fresh file and leaves the kept copy alone.
+        // The caller's next save then writes a fresh file and leaves the kept copies alone.
         ASSERT_TRUE(store.SaveData("counts.json", std::map<std::string, int>{{"b", 1}}, false));
-        EXPECT_EQ(Files::ReadText(Data("counts.json.corrupt")).value_or(""), c.text) << c.name;
+        EXPECT_EQ(Files::ReadText(Data(keptAs)).value_or(""), c.text) << c.name;
     }
+    // Earlier copies are never overwritten or deleted.
+    EXPECT_EQ(Files::ReadText(Data("counts.json.corrupt")).value_or(""), "older unreadable copy");
+}
+
+TEST_F(JsonDataServiceTest, TextNestedDeeperThanAnySaveIsKeptAsideUnread) {
+    const std::string deep = R"({"version":5,"stacks":)" + std::string(66000, '[') + std::string(66000, ']') + "}";
+    ASSERT_TRUE(Files::WriteText(Data("deep.json"), deep));
+    LogCapture log;
+    DataLoadStatus status = DataLoadStatus::Loaded;
+    EXPECT_FALSE(store.LoadJson("deep.json", false, &status));
+    EXPECT_EQ(status, DataLoadStatus::Unreadable);
+    EXPECT_TRUE(log.Contains("deeper", LogLevel::Error));
+    EXPECT_FALSE(Files::Exists(Data("deep.json")));
+    EXPECT_EQ(Files::ReadText(Data("deep.json.corrupt")), deep);
+
+    // As deep as a save may nest still reads.
+    const std::string nested = std::string(20, '[') + std::string(20, ']');
+    ASSERT_TRUE(Files::WriteText(Data("nested.json"), nested));
+    EXPECT_TRUE(store.LoadJson("nested.json", false, &status));
+    EXPECT_EQ(status, DataLoadStatus::Loaded);
+}
+
+TEST_F(JsonDataServiceTest, AFileThatLoadsInPartIsCopiedBeforeItIsRewritten) {
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"a text where a number belongs", R"({"version":"five","name":"Ann"})"},
+        {"a fraction in a whole number", R"({"endsAtUtcTicks":1.5,"name":"Ann"})"},
+        {"2^32 + 5 in an int", R"({"version":4294967301,"name":"Ann"})"},
+        {"2^32 + 5 in a table of ints", R"({"counts":{"a":1,"b":4294967301},"name":"Ann"})"},
+        {"a stack that is no record", R"({"stacks":[7,{"unitCount":2}],"name":"Ann"})"},
+        {"a stack member of the wrong type", R"({"stacks":[{"unitCount":"two"}],"name":"Ann"})"},
+    };
+    int number = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Files::WriteText(Data("save.json"), c.text));
+        std::string keptAs = number == 1 ? "save.json.corrupt" : "save.json.corrupt." + std::to_string(number);
+        ++number;
+        LogCapture log;
+        DataLoadStatus status = DataLoadStatus::NoFile;
+        std::optional<SampleSave> loaded = store.LoadData<SampleSave>("save.json", false, &status);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(status, DataLoadStatus::Loaded);
+        EXPECT_EQ(loaded->name, "Ann");  // what fits still counts
+        EXPECT_TRUE(log.Contains(keptAs, LogLevel::Warning));
+        // Loaded again before anything was saved: still one copy.
+        EXPECT_TRUE(store.LoadData<SampleSave>("save.json", false));
+        ASSERT_TRUE(store.SaveData("save.json", *loaded, false));
+        EXPECT_EQ(Files::ReadText(Data(keptAs)), std::string(c.text));
+    }
+    EXPECT_FALSE(Files::Exists(Data("save.json.corrupt." + std::to_string(number))));
+
+    // A file that fits whole leaves no copy.
+    ASSERT_TRUE(Files::WriteText(Data("whole.json"), R"({"version":3,"endsAtUtcTicks":2.0,"stacks":[{"unitCount":4}]})"));
+    EXPECT_TRUE(store.LoadData<SampleSave>("whole.json", false));
+    EXPECT_FALSE(Files::Exists(Data("whole.json.corrupt")));
 }
 
 TEST_F(JsonDataServiceTest, AdditionalDataPathSitsBetweenFolderAndFile) {

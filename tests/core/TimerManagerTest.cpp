@@ -44,6 +44,43 @@ TEST_F(TimerManagerTest, StartTimerStoresTheExactEndAndSaves) {
     EXPECT_EQ(timers->RemainingTime("energy_regen"), TimeSpan(8min + 30s));
 }
 
+TEST_F(TimerManagerTest, EndsAtTheEdgesOfTheClockSaturateInsteadOfWrapping) {
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    // A duration past the last tick ends at the last tick: the timer runs, for as long as it can.
+    timers->StartTimer("huge", TimeSpan(Max));
+    ASSERT_TRUE(timers->HasTimer("huge"));
+    EXPECT_EQ(timers->GetTimer("huge")->endsAtUtcTicks, Max);
+    EXPECT_TRUE(timers->IsRunning("huge"));
+    EXPECT_EQ(timers->RemainingTime("huge"), TimeSpan(Max - Now()));
+
+    struct Case {
+        const char* name;
+        int64_t end;
+        bool running;
+    } cases[] = {
+        {"the first tick", Min},
+        {"just after the first tick", Min + 1},
+        {"far in the past", Min / 2},
+        {"now", 0},
+        {"the last tick", Max},
+    };
+    for (auto& c : cases) {
+        if (c.end == 0) c.end = Now();
+        c.running = c.end > Now();
+        Timer timer{c.end};
+        EXPECT_EQ(timer.IsRunningUtc(), c.running) << c.name;
+        EXPECT_EQ(timer.GetRemainingTimeUtc().count(), c.running ? c.end - Now() : 0) << c.name;
+    }
+    // Read from a file, an end near the first tick is simply over, not running for ages.
+    ASSERT_TRUE(Files::WriteText(data.File("timers.json"),
+                                 "{\"old\":{\"endsAtUtcTicks\":" + std::to_string(Min + 5) + "}}"));
+    Restart();
+    EXPECT_TRUE(timers->HasTimer("old"));
+    EXPECT_FALSE(timers->IsRunning("old"));
+    EXPECT_EQ(timers->RemainingTime("old"), TimeSpan::zero());
+}
+
 TEST_F(TimerManagerTest, InvalidArgumentsAreIgnoredWithoutSaving) {
     LogCapture log;
     timers->StartTimer("x", 0s);
@@ -146,11 +183,14 @@ TEST_F(TimerManagerTest, TimersSurviveARestartAndExpireWhileClosed) {
 }
 
 TEST_F(TimerManagerTest, AnUnreadableFileIsKeptAsideAndNotReportedAsLoaded) {
-    const char* cases[] = {
-        "{\"energy_regen\":{\"endsAtUtcTicks\":",  // torn
-        "[{\"endsAtUtcTicks\":5}]",                 // an array where the table belongs
+    struct Case {
+        const char* text;
+        const char* keptAs;  // each unreadable file gets a kept copy of its own
+    } cases[] = {
+        {"{\"energy_regen\":{\"endsAtUtcTicks\":", "timers.json.corrupt"},  // torn
+        {"[{\"endsAtUtcTicks\":5}]", "timers.json.corrupt.2"},                // an array where the table belongs
     };
-    for (const char* text : cases) {
+    for (const auto& [text, keptAs] : cases) {
         ASSERT_TRUE(Files::WriteText(data.File("timers.json"), text));
         LogCapture log;
         Restart();
@@ -158,8 +198,9 @@ TEST_F(TimerManagerTest, AnUnreadableFileIsKeptAsideAndNotReportedAsLoaded) {
         EXPECT_TRUE(log.Contains("Timer data couldn't be loaded!", LogLevel::Error)) << text;
         EXPECT_TRUE(timers->timers.empty()) << text;
         timers->StartTimer("energy_regen", 1min);
-        EXPECT_EQ(Files::ReadText(data.File("timers.json.corrupt")).value_or(""), text);
+        EXPECT_EQ(Files::ReadText(data.File(keptAs)).value_or(""), text);
     }
+    EXPECT_EQ(Files::ReadText(data.File("timers.json.corrupt")).value_or(""), cases[0].text);
 }
 
 TEST_F(TimerManagerTest, SkippedSavesKeepTimersInMemory) {

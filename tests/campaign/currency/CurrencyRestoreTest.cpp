@@ -28,7 +28,8 @@ TEST_F(CurrencyRestoreTest, EachFileGivesOnlyTheCurrenciesOfItsScope) {
     EXPECT_EQ(gm->GetResourceBalance("ENERGY", -1), 2);
     EXPECT_EQ(gm->GetResourceBalance("NONE", -1), -1);
     EXPECT_TRUE(log.Contains("Cache restored: 4 currency entries loaded for world 'worlds/default'."));
-    EXPECT_EQ(ProfileFile()["balances"], Json::parse(R"({"ENERGY":2,"GEM":4})"));
+    // Lines are written in the table's order: the order the balances were first entered.
+    EXPECT_EQ(ProfileFile()["balances"], Json::parse(R"({"GEM":4,"ENERGY":2})"));
     EXPECT_EQ(WorldFile()["balances"], Json::parse(R"({"COIN":10,"FOOD":3})"));
 }
 
@@ -84,7 +85,7 @@ TEST_F(CurrencyRestoreTest, TheRootFileIsSplitIntoTheMissingFilesAndNotSeededAga
     GameManager* gm = StartRun();
     EXPECT_TRUE(log.Contains("Migrated legacy currency_cache.json into missing profile-global/default-world caches."));
     EXPECT_EQ(ReadJson("profile_seeded.json").value_or(Json()), Json::parse(R"({"seeded":true})"));
-    EXPECT_EQ(ProfileFile()["balances"], Json::parse(R"({"ENERGY":5,"GEM":3})"));
+    EXPECT_EQ(ProfileFile()["balances"], Json::parse(R"({"GEM":3,"ENERGY":5})"));
     EXPECT_EQ(gm->GetResourceBalance("COIN", -1), 10);
     EXPECT_EQ(gm->GetResourceBalance("FOOD", -1), 80);  // no balance at all is filled from the start values
     EXPECT_FLOAT_EQ(gm->_inGameDayRemainingMovementSeconds, 90.5f);
@@ -195,7 +196,7 @@ TEST_F(CurrencyRestoreTest, AWorldSwitchOnAFreshInstallKeepsGemAndEnergy) {
     EXPECT_EQ(gm->GetResourceBalance("GEM", -1), 12);
     EXPECT_EQ(gm->GetResourceBalance("ENERGY", -1), 1);
     EXPECT_EQ(WorldFile("europe")["balances"], Json::parse(R"({"COIN":400,"FOOD":150,"XP":40})"));
-    EXPECT_EQ(ProfileFile()["balances"], Json::parse(R"({"ENERGY":1,"GEM":12})"));
+    EXPECT_EQ(ProfileFile()["balances"], Json::parse(R"({"GEM":12,"ENERGY":1})"));
 
     switchTo(homeRuntime);
     EXPECT_EQ(gm->GetResourceBalance("COIN", -1), 7);
@@ -227,7 +228,9 @@ TEST_F(CurrencyRestoreTest, AnUnreadableCacheFileIsKeptAsideBeforeItIsReplaced) 
     EXPECT_EQ(gm->GetResourceBalance("TICKETS", -1), 6);
     EXPECT_EQ(gm->GetResourceBalance("GEM", -1), 30);
     EXPECT_EQ(gm->GetResourceBalance("ENERGY", -1), 7);
-    EXPECT_EQ(Files::ReadText(data.File("currency_global_cache.json.corrupt")), handEdited);
+    // The earlier kept copy stays as it was; this file gets the next number.
+    EXPECT_EQ(*Files::ReadText(data.File("currency_global_cache.json.corrupt")), "{\"balances\":{\"GEM\":12");
+    EXPECT_EQ(Files::ReadText(data.File("currency_global_cache.json.corrupt.2")), handEdited);
     EXPECT_EQ(ProfileFile()["balances"]["TICKETS"], 6);
 }
 

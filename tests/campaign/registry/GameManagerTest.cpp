@@ -226,6 +226,54 @@ TEST_F(GameManagerTest, AnUnreadableGarrisonFileIsKeptAsideBeforeASaveReplacesIt
     }
 }
 
+// Entries that do not fit are left out or read as empty, the rest of the table loads, and the
+// file as the player had it is kept before the table is first written back.
+TEST_F(GameManagerTest, GarrisonEntriesThatDoNotFitAreDroppedAndTheFileIsKept) {
+    const std::string slots = "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]";
+    auto stack = [&](const std::string& count, const std::string& cls, const std::string& upgrades, const std::string& exp) {
+        return R"({"unitCount":)" + count + R"(,"unitClassName":)" + cls + R"(,"unitUpgrades":)" + upgrades +
+               R"(,"unitExp":)" + exp + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string player;   // the "Player" entry's stack list
+        std::string kept;     // what the table then holds for it, as written back
+        const char* warning;
+    } cases[] = {
+        {"a negative count", "[" + stack("-5", "1", slots, "0") + "," + stack("3", "4", slots, "0") + "]",
+         "[" + stack("3", "4", slots, "0") + "]", "holds -5 soldiers"},
+        {"a count as text", "[" + stack("\"seven\"", "1", slots, "0") + "]", "[" + stack("0", "1", slots, "0") + "]",
+         "unitCount"},
+        {"2^32 + 2 as a class", "[" + stack("3", "4294967298", slots, "0") + "]", "[" + stack("3", "0", slots, "0") + "]",
+         "unitClassName"},
+        {"2^32 + 1 as an upgrade slot", "[" + stack("3", "1", "[4294967297,-1]", "0") + "]",
+         "[" + stack("3", "1", "[-1,-1]", "0") + "]", "not an upgrade slot"},
+        {"a fraction as XP", "[" + stack("3", "1", slots, "1.5") + "]", "[" + stack("3", "1", slots, "0") + "]",
+         "unitExp"},
+        {"a stack that is no record", "[5," + stack("3", "1", slots, "0") + "]", "[" + stack("3", "1", slots, "0") + "]",
+         "not a stack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        for (const std::string& name : Files::ListFiles(data.File("worlds/default")))
+            Files::Delete(data.File("worlds/default/" + name));
+        const std::string file = R"({"Player":{"garrisonUnitsSave":)" + c.player + R"(},"main.ctr_beliza.city":)" +
+                                 SavedWarriors(6) + "}";
+        WriteFile("worlds/default/garrisons.json", file);
+        LogCapture log;
+        GameManager* gm = MakeGameManager();
+        EXPECT_TRUE(log.Contains(c.warning, LogLevel::Warning));
+        ASSERT_NE(gm->GetGarrisonSaveData("main.ctr_beliza.city"), nullptr);
+        EXPECT_EQ(gm->GetGarrisonSaveData("main.ctr_beliza.city")->at(0).unitCount, 6);
+        gm->SaveGarrionData();
+        EXPECT_EQ(Files::ReadText(data.File("worlds/default/garrisons.json.corrupt")), file);
+        auto saved = ReadJson("worlds/default/garrisons.json");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ((*saved)["Player"]["garrisonUnitsSave"], Json::parse(c.kept));
+    }
+}
+
 TEST_F(GameManagerTest, LegacyLookupsNormaliseAndCutTheGarrisonKind) {
     std::string id;
     EXPECT_TRUE(GameManager::TryGetLegacyDefaultWorldCityGarrisonId("  MAIN.CTR_BELIZA ", id));

@@ -131,6 +131,85 @@ TEST_F(SettlementsDataTest, RuntimeRecordsAreClampedAndEmptyStacksDropped) {
     EXPECT_FALSE(saved["ownerBySettlementId"].contains("main.gone"));  // not of this world: gone
 }
 
+// Values that do not fit are refused (a whole number too big for its type wraps round to nothing),
+// and the player's file is kept as it was before the install rewrites it.
+TEST_F(SettlementsDataTest, SavedValuesThatDoNotFitAreRefusedAndTheFileIsKept) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* warning;
+        // The first defence stack's class (the definition's Warrior), or none when the template is empty.
+        std::optional<UnitClass> templateClass = UnitClass::Warrior;
+    } cases[] = {
+        {"2^32 + 99 as an owner", R"({"version":5,"ownerBySettlementId":{"main.ctr_beliza":4294967395}})",
+         "Ignored saved owner 4294967395"},
+        {"a fraction as an owner", R"({"version":5,"ownerBySettlementId":{"main.ctr_beliza":99.5}})",
+         "Ignored saved owner 99.5"},
+        {"a text as a relationship",
+         R"({"version":5,"ownerBySettlementId":{},"relationshipBySettlementId":{"main.ctr_beliza":"3"}})",
+         "Ignored saved relationship"},
+        {"2^32 + 2 as an offer count",
+         R"({"version":5,"ownerBySettlementId":{},"offerPurchasesBySettlementId":{"main.ctr_beliza":{"m":4294967298}}})",
+         "Ignored saved offer counter"},
+        {"a number as a name", R"({"version":5,"ownerBySettlementId":{},"customNameBySettlementId":{"main.ctr_beliza":5}})",
+         "Ignored saved custom name"},
+        {"a fraction as an income",
+         R"({"version":5,"ownerBySettlementId":{},"runtimeBySettlementId":{"main.ctr_beliza":{"baseIncome":12.5}}})",
+         "baseIncome"},
+        {"a negative template count",
+         R"({"version":5,"ownerBySettlementId":{},"runtimeBySettlementId":{"main.ctr_beliza":
+             {"cityDefenseTemplate":[{"unitCount":-3,"stackUnitClass":1}]}}})",
+         "out of range", std::nullopt},  // the saved template, without its one stack
+        {"2^32 + 1 as a template class",
+         R"({"version":5,"ownerBySettlementId":{},"runtimeBySettlementId":{"main.ctr_beliza":
+             {"cityDefenseTemplate":[{"unitCount":3,"stackUnitClass":4294967297}]}}})",
+         "stackUnitClass", UnitClass::None},  // the stack's own default, not a wrapped Warrior
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettlementsData::ResetCurrent();
+        for (const std::string& name : Files::ListFiles(data.File("worlds/default")))
+            Files::Delete(data.File("worlds/default/" + name));
+        WriteFile(WorldFile, c.file);
+        LogCapture log;
+        Install();
+        EXPECT_TRUE(log.Contains(c.warning, LogLevel::Warning));
+        SettlementState* s = State("main.ctr_beliza");
+        EXPECT_EQ(s->ownerType, OwnerType::Centerals);
+        EXPECT_EQ(s->relationshipType, RelationshipType::Neutral);
+        EXPECT_EQ(s->customName, "");
+        EXPECT_TRUE(s->purchasesByOfferId.empty());
+        EXPECT_EQ(s->cityDefenseTemplate.empty() ? std::nullopt : std::optional(s->cityDefenseTemplate[0].stackUnitClass),
+                  c.templateClass);
+        EXPECT_EQ(Files::ReadText(data.File(std::string(WorldFile) + ".corrupt")), std::string(c.file));
+        EXPECT_EQ(Saved()["version"], 5);
+    }
+}
+
+// A state handed out stays readable when the registry is rebuilt under it, here by an ownership
+// handler that reloads the world (as a world switch or a diplomacy refresh may).
+TEST_F(SettlementsDataTest, AHeldStateOutlivesAReloadOfTheRegistry) {
+    SettlementsData* registry = Install();
+    std::weak_ptr<SettlementState> held = registry->DebugGetRuntimeSettlements().front();
+    std::string seenAfterReload;
+    OwnerType ownerAfterReload = OwnerType::None;
+    EventBusService::OnSettlementOwnershipChanged.Add(this, [&](SettlementState* state) {
+        registry->ReloadForActiveWorld();
+        seenAfterReload = state->settlementId;  // the handler's own state, after the rebuild
+        ownerAfterReload = state->ownerType;
+    });
+    registry->ChangeSettlementOwnership("main.ctr_beliza", OwnerType::Player);
+    EXPECT_EQ(seenAfterReload, "main.ctr_beliza");
+    EXPECT_EQ(ownerAfterReload, OwnerType::Player);
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(held.lock()->settlementId, "main.ctr_beliza");
+    // The registry's own state is the new one, loaded from the file the change saved.
+    EXPECT_NE(State("main.ctr_beliza"), held.lock().get());
+    EXPECT_EQ(State("main.ctr_beliza")->ownerType, OwnerType::Player);
+    registry->ReloadForActiveWorld();
+    EXPECT_FALSE(held.expired());
+}
+
 TEST_F(SettlementsDataTest, AnUnusableFileIsKeptAsideBeforeTheInstallSavesOverIt) {
     for (const char* text : {"{\"version\":5, broken", "[1,2]", R"({"ownerBySettlementId":"nope","x":"y"})"}) {
         SCOPED_TRACE(text);

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <limits>
@@ -54,6 +56,49 @@ TEST(FilesTest, AnotherWritersTemporaryFileIsLeftAlone) {
     ASSERT_TRUE(Files::WriteText(path, "mine"));
     EXPECT_EQ(*Files::ReadText(path), "mine");
     EXPECT_EQ(*Files::ReadText(path + ".tmp"), "the other writer's half");
+}
+
+TEST(FilesTest, KeptCopiesAreNumberedAndNeverReplaced) {
+    TempDataFolder data;
+    std::string path = data.File("save.json");
+    const char* versions[] = {"first", "second", "third"};
+    for (const char* text : versions) {
+        ASSERT_TRUE(Files::WriteText(path, text));
+        EXPECT_TRUE(Files::MoveAside(path));
+    }
+    EXPECT_EQ(Files::ReadText(path + ".corrupt"), std::string("first"));
+    EXPECT_EQ(Files::ReadText(path + ".corrupt.2"), std::string("second"));
+    EXPECT_EQ(Files::ReadText(path + ".corrupt.3"), std::string("third"));
+
+    // A copy of a file a kept copy already holds makes no new one; new text gets the next number.
+    ASSERT_TRUE(Files::WriteText(path, "second"));
+    EXPECT_EQ(Files::CopyAside(path), path + ".corrupt.2");
+    ASSERT_TRUE(Files::WriteText(path, "fourth"));
+    EXPECT_EQ(Files::CopyAside(path), path + ".corrupt.4");
+    EXPECT_EQ(Files::ReadText(path), std::string("fourth"));
+    EXPECT_EQ(Files::ListFiles(data.path()).size(), 5u);
+}
+
+TEST(FilesTest, OnlyTemporaryFilesOfGoneWritersAreRemoved) {
+    TempDataFolder data;
+    // The process that started the tests plays another running copy of the game.
+    const std::string other = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"worlds/default/garrisons.json.4999999-3.tmp", true},  // no process has that id
+        {"timers.json.4999998-12.tmp", true},
+        {"prefs.json." + other + "-1.tmp", false},  // a running writer's
+        {"notes.tmp", false},                      // not of the game's naming
+        {"settlements.json.tmp", false},
+        {"settlements.json.12-x.tmp", false},
+        {"settlements.json.corrupt", false},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(Files::WriteText(data.File(c.name), "half"));
+    int removed = Files::RemoveStaleTemporaryFiles(data.path());
+    EXPECT_EQ(removed, 2);
+    for (const Case& c : cases) EXPECT_EQ(Files::Exists(data.File(c.name)), !c.removed) << c.name;
 }
 
 TEST(FilesTest, FoldersWhereFilesShouldBeFailCleanly) {
@@ -126,6 +171,48 @@ TEST(PrefsTest, UnsavedValuesAreLostAndACorruptFileIsKeptAside) {
     ASSERT_TRUE(Prefs::Save());
     Prefs::Reload();
     EXPECT_EQ(Prefs::GetInt("a"), 4);
+}
+
+TEST(PrefsTest, OnlyNumbersAndTextsAreKeptAndTheFileStaysCompact) {
+    TempDataFolder data;
+    const std::string original =
+        R"({"FirstLaunch":0,"Settings.MusicVolume":0.25,"selected_locale":"de","Vask_EnergyProfileSeeded":1,)"
+        R"("nested":{"a":[1,2]},"list":[1],"flag":true,"nothing":null})";
+    ASSERT_TRUE(Files::WriteText(data.File(Prefs::FileName), original));
+    Prefs::Reload();
+    LogCapture capture;
+    EXPECT_EQ(Prefs::GetInt("FirstLaunch", 1), 0);
+    for (const char* key : {"nested", "list", "flag", "nothing"}) {
+        EXPECT_FALSE(Prefs::HasKey(key)) << key;
+        EXPECT_TRUE(capture.Contains(std::string("\"") + key + "\"", LogLevel::Warning)) << key;
+    }
+    // The file as the player had it is kept before the first save rewrites it.
+    EXPECT_EQ(Files::ReadText(data.File("prefs.json.corrupt")), original);
+    ASSERT_TRUE(Prefs::Save());
+    const std::string compact = R"({"FirstLaunch":0,"Settings.MusicVolume":0.25,"selected_locale":"de",)"
+                                R"("Vask_EnergyProfileSeeded":1})";
+    EXPECT_EQ(Files::ReadText(data.File(Prefs::FileName)), compact);
+
+    // Saved start after start, the file stays as it is.
+    for (int start = 0; start < 3; ++start) {
+        Prefs::Reload();
+        Prefs::SetInt("FirstLaunch", 0);
+        ASSERT_TRUE(Prefs::Save());
+    }
+    EXPECT_EQ(Files::ReadText(data.File(Prefs::FileName)), compact);
+    EXPECT_FALSE(Files::Exists(data.File("prefs.json.corrupt.2")));  // nothing more to keep
+}
+
+TEST(PrefsTest, PreferencesNestedDeeperThanAnySaveAreRefusedAndKept) {
+    TempDataFolder data;
+    const std::string deep = R"({"FirstLaunch":0,"deep":)" + std::string(70000, '[') + std::string(70000, ']') + "}";
+    ASSERT_TRUE(Files::WriteText(data.File(Prefs::FileName), deep));
+    Prefs::Reload();
+    LogCapture capture;
+    EXPECT_EQ(Prefs::GetInt("FirstLaunch", 1), 1);
+    EXPECT_TRUE(capture.Contains("deeper", LogLevel::Error));
+    ASSERT_TRUE(Prefs::Save());
+    EXPECT_EQ(Files::ReadText(data.File("prefs.json.corrupt")), deep);
 }
 
 TEST(PrefsTest, StringsThatAreNotUtf8AndOutOfRangeNumbersAreSafe) {
@@ -209,13 +296,17 @@ TEST(RecordTest, NestedMembersKeepTheOuterDefaults) {
     EXPECT_TRUE(capture.Contains("Inner should be a JSON object", LogLevel::Warning));
 }
 
+enum class Kind : int { One = 1, Two = 2 };
+
 struct Numbers {
     int small = 1;
     int64_t big = 2;
     uint32_t count = 3;
     float rate = 4;
+    Kind kind = Kind::One;
+    std::vector<int> slots{-1, -1};
 };
-VASK_RECORD(Numbers, small, big, count, rate)
+VASK_RECORD(Numbers, small, big, count, rate, kind, slots)
 
 TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
     struct Case {
@@ -231,25 +322,44 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
         {R"({"count": -1})", "count"},
         {R"({"count": 4294967296})", "count"},
         {R"({"rate": false})", "rate"},
+        {R"({"rate": 1e300})", "rate"},                // beyond a float
+        {R"({"small": 1.5})", "small"},                // a fraction where a whole number belongs
+        {R"({"big": 1.5})", "big"},
+        {R"({"count": 0.25})", "count"},
+        {R"({"kind": 4294967298})", "kind"},           // 2^32 + 2 would wrap round to Two
+        {R"({"kind": "Two"})", "kind"},
+        {R"({"slots": [0, 4294967296]})", "slots"},    // one slot that does not fit keeps the list
+        {R"({"slots": [0, 1.5]})", "slots"},
+        {R"({"slots": 3})", "slots"},
     };
     for (const Case& k : bad) {
         SCOPED_TRACE(k.json);
         LogCapture capture;
+        record_detail::MisfitScope misfits;
         auto n = ParseRecord<Numbers>(k.json, "numbers");
         ASSERT_TRUE(n);
         EXPECT_EQ(n->small, 1);
         EXPECT_EQ(n->big, 2);
         EXPECT_EQ(n->count, 3u);
         EXPECT_EQ(n->rate, 4);
+        EXPECT_EQ(n->kind, Kind::One);
+        EXPECT_EQ(n->slots, (std::vector<int>{-1, -1}));
         EXPECT_TRUE(capture.Contains(k.member, LogLevel::Warning));
+        EXPECT_EQ(misfits.Count(), 1);  // the loader learns the file did not load whole
     }
+    record_detail::MisfitScope misfits;
     auto edges = ParseRecord<Numbers>(
-        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": 2})", "numbers");
+        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": 2, "kind": 2,
+            "slots": [3.0, -1]})",
+        "numbers");
+    EXPECT_EQ(misfits.Count(), 0);
     ASSERT_TRUE(edges);
     EXPECT_EQ(edges->small, std::numeric_limits<int>::min());
     EXPECT_EQ(edges->big, std::numeric_limits<int64_t>::max());
     EXPECT_EQ(edges->count, std::numeric_limits<uint32_t>::max());
     EXPECT_EQ(edges->rate, 2);
+    EXPECT_EQ(edges->kind, Kind::Two);
+    EXPECT_EQ(edges->slots, (std::vector<int>{3, -1}));  // a whole number written with a point fits
 }
 
 TEST(RecordTest, WritingTextThatIsNotUtf8DoesNotThrow) {

@@ -1,0 +1,35 @@
+// The battlefield as the game scene sets it up: the battle controller, the battle map root with its
+// ground, the three spawn anchors, the confiner box that bounds the deploy zone (a plain box
+// volume, never a solid body), the corpse parent and one soldier template per unit class.
+#pragma once
+
+#include <memory>
+
+#include "battle/BattleManager.h"
+
+namespace vask {
+
+class Sprite;
+
+struct BattlefieldLayout {
+    Vector3 centre{-500, 500, 0};
+    Vector2 confinerSize{44, 14};
+    Vector3 confinerOffset{0, -7, 0};  // the deploy zone is the lower part of the field
+    Vector3 enemyAnchorOffset{0, 10, 0};
+    Vector3 allyAnchorOffset{0, -6, 0};
+    Vector2 groundSize{72, 40};
+    float soldierRadius = 0.25f;
+};
+
+// The battle controller and its battlefield; the map root starts inactive.
+BattleManager* BuildBattlefield(const BattlefieldLayout& layout = {});
+
+// A soldier template of that class: an inactive object on the soldiers' layer with a body, a
+// circle collider, a sprite and a BattleWarrior.
+GameObject* MakeSoldierObject(UnitClass unitClass, Transform* parent, float radius = 0.25f);
+
+// A small white mark per class, tinted by side: what a soldier is drawn with when no painted
+// soldier of its class is packaged.
+std::shared_ptr<Sprite> SoldierPlaceholderSprite(UnitClass unitClass);
+
+}  // namespace vask

@@ -1,0 +1,301 @@
+// The real executable on a player's save folder with one file damaged (empty, torn, wrong types,
+// numbers out of range or past 2^32, negative counts, fractions, nesting deeper than any save): it
+// starts and quits cleanly, every other file of the player's comes through as it was, and each
+// file that did not load whole is kept aside as the player had it. Also: start-up with the packaged
+// settlement registry missing or unreadable stops before anything is written, and temporary files
+// of interrupted saves are cleared away.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "CoreTestSupport.h"
+#include "engine/assets/Assets.h"
+#include "engine/platform/Files.h"
+
+namespace vask::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string GameBinary() {
+    std::error_code ec;
+    auto self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    auto game = self.parent_path() / "vask";
+    return fs::exists(game) ? game.string() : std::string();
+}
+
+// Every file below a folder by its relative path, with its text.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot Take(const std::string& folder) {
+    Snapshot files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file()) continue;
+        std::string relative = fs::relative(it->path(), folder).string();
+        if (relative == "run.log") continue;
+        files[relative] = Files::ReadText(it->path().string()).value_or("<unreadable>");
+    }
+    return files;
+}
+
+void Restore(const std::string& folder, const Snapshot& files) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) fs::remove_all(entry.path(), ec);
+    for (const auto& [relative, text] : files) ASSERT_TRUE(Files::WriteText(Files::Join(folder, relative), text));
+}
+
+// JSON nested 66,000 deep, as a member's value.
+std::string Deep() { return std::string(66000, '[') + std::string(66000, ']'); }
+
+// The settlement file with one value replaced; "@DEEP@" stands for the deep nesting.
+std::string WithDeep(std::string text) {
+    const std::string marker = "\"@DEEP@\"";
+    text.replace(text.find(marker), marker.size(), Deep());
+    return text;
+}
+
+class DamagedSavesTest : public CoreTest {
+protected:
+    std::string game = GameBinary();
+
+    int RunGame(const std::string& environment = "") {
+        std::string command = environment + " \"" + game + "\" --headless --frames 30 --data-dir \"" + data.path() +
+                              "\" > \"" + data.File("run.log") + "\" 2>&1";
+        return std::system(command.c_str());
+    }
+    std::string RunLog() { return Files::ReadText(data.File("run.log")).value_or(""); }
+
+    // A player's folder after a few sessions: preferences, a running shop timer, both currency
+    // files, an army, and settlements with one taken and renamed. Run once, so every file is in
+    // the form the game writes.
+    Snapshot PlayersFolder() {
+        const std::string slots = "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]";
+        Snapshot files = {
+            {"prefs.json", R"({"ClearDataInProgress":0,"Settings.QualityPreset":1,"Vask_MusicVolume":0.5,"PlayerName":"Ann"})"},
+            {"timers.json", R"({"shop_offer_delay:test":{"endsAtUtcTicks":946000000000000000}})"},
+            {"currency_global_cache.json", R"({"balances":{"GEM":12,"ENERGY":5},"metadata":{}})"},
+            {"profile_seeded.json", R"({"seeded":true})"},
+            {"worlds/default/currency_cache.json",
+             R"({"balances":{"COIN":250,"FOOD":40,"XP":9},"metadata":{"__IN_GAME_DAY_REMAINING_MS__":"90500","__WORLD_LOCAL_SEEDED__":"1"}})"},
+            {"worlds/default/garrisons.json",
+             R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":2,"unitUpgrades":[0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1],"unitExp":3},)"
+             R"({"unitCount":4,"unitClassName":4,"unitUpgrades":)" + slots + R"(,"unitExp":0}]}})"},
+        };
+        Restore(data.path(), files);
+        EXPECT_EQ(RunGame(), 0) << RunLog();
+        Json settlements = Json::parse(Files::ReadText(data.File("worlds/default/settlements.json")).value_or(""));
+        first = settlements["ownerBySettlementId"].begin().key();
+        settlements["ownerBySettlementId"][first] = 99;
+        settlements["customNameBySettlementId"][first] = "Home";
+        EXPECT_TRUE(Files::WriteText(data.File("worlds/default/settlements.json"), settlements.dump()));
+        EXPECT_EQ(RunGame(), 0) << RunLog();
+        return Take(data.path());
+    }
+
+    std::string first;  // the first settlement of the world
+};
+
+TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Snapshot player = PlayersFolder();
+    // The six files above, the settlements file, and the default world's two garrison migration
+    // markers written when its settlements first load.
+    ASSERT_EQ(player.size(), 9u);
+    // An undamaged folder is a fixed point: starting again changes nothing.
+    ASSERT_EQ(RunGame(), 0);
+    ASSERT_EQ(Take(data.path()), player);
+
+    const std::string settlements = player.at("worlds/default/settlements.json");
+    // The settlement file with one value set (as JSON text) at a path of members.
+    auto settlementsWith = [&](std::vector<std::string> path, const std::string& value) {
+        Json file = Json::parse(settlements);
+        Json* at = &file;
+        for (const std::string& member : path) at = &(*at)[member];
+        *at = "@VALUE@";
+        std::string text = file.dump();
+        const std::string marker = "\"@VALUE@\"";
+        text.replace(text.find(marker), marker.size(), value);
+        return text;
+    };
+    const std::string runtime = "runtimeBySettlementId";
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        bool keptAside = true;  // an empty file holds nothing to keep
+    };
+    const std::vector<Case> cases = {
+        {"empty preferences", "prefs.json", "", false},
+        {"torn preferences", "prefs.json", R"({"ClearDataInProgress":0,"Settings.Qual)"},
+        {"a preference that is a list", "prefs.json", R"({"ClearDataInProgress":0,"PlayerName":["Ann"]})"},
+        {"a preference nested deep", "prefs.json", R"({"ClearDataInProgress":0,"Deep":)" + Deep() + "}"},
+
+        {"empty timers", "timers.json", "", false},
+        {"torn timers", "timers.json", R"({"shop_offer_delay:test":{"endsAt)"},
+        {"a timer end as text", "timers.json", R"({"a":{"endsAtUtcTicks":"soon"}})"},
+        {"a timer end beyond 64 bits", "timers.json", R"({"a":{"endsAtUtcTicks":1e300}})"},
+        {"a fractional timer end", "timers.json", R"({"a":{"endsAtUtcTicks":1.5}})"},
+        {"a timer nested deep", "timers.json", R"({"a":{"endsAtUtcTicks":)" + Deep() + "}}"},
+
+        {"empty profile currencies", "currency_global_cache.json", "", false},
+        {"torn profile currencies", "currency_global_cache.json", R"({"balances":{"GEM":1)"},
+        {"gems as text", "currency_global_cache.json", R"({"balances":{"GEM":"lots","ENERGY":5},"metadata":{}})"},
+        {"fractional gems", "currency_global_cache.json", R"({"balances":{"GEM":12.5,"ENERGY":5},"metadata":{}})"},
+        {"gems past 2^63", "currency_global_cache.json",
+         R"({"balances":{"GEM":9223372036854775808,"ENERGY":5},"metadata":{}})"},
+        {"profile currencies nested deep", "currency_global_cache.json",
+         R"({"balances":{"GEM":12,"ENERGY":5},"metadata":{"x":)" + Deep() + "}}"},
+
+        {"empty world currencies", "worlds/default/currency_cache.json", "", false},
+        {"torn world currencies", "worlds/default/currency_cache.json", R"({"balances":{"COIN":250,"FO)"},
+        {"coins as a flag", "worlds/default/currency_cache.json", R"({"balances":{"COIN":true,"FOOD":40},"metadata":{}})"},
+        {"fractional food", "worlds/default/currency_cache.json", R"({"balances":{"COIN":250,"FOOD":1.5},"metadata":{}})"},
+        {"a seeded flag that is a number", "worlds/default/currency_cache.json",
+         R"({"balances":{"COIN":250},"metadata":{"__WORLD_LOCAL_SEEDED__":1.5}})"},
+        {"world currencies nested deep", "worlds/default/currency_cache.json",
+         R"({"balances":{"COIN":)" + Deep() + "}}"},
+
+        {"an empty seeded flag", "profile_seeded.json", "", false},
+        {"a torn seeded flag", "profile_seeded.json", R"({"seed)"},
+        {"a seeded flag as text", "profile_seeded.json", R"({"seeded":"yes"})"},
+        {"a seeded flag nested deep", "profile_seeded.json", R"({"seeded":)" + Deep() + "}"},
+
+        {"empty garrisons", "worlds/default/garrisons.json", "", false},
+        {"torn garrisons", "worlds/default/garrisons.json", R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,)"},
+        {"a count as text", "worlds/default/garrisons.json",
+         R"({"Player":{"garrisonUnitsSave":[{"unitCount":"seven","unitClassName":2}]}})"},
+        {"a garrison that is a list", "worlds/default/garrisons.json", R"({"Player":[1,2]})"},
+        {"a class past 2^32", "worlds/default/garrisons.json",
+         R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":4294967298}]}})"},
+        {"an upgrade past 2^32", "worlds/default/garrisons.json",
+         R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":2,"unitUpgrades":[4294967296]}]}})"},
+        {"a negative army", "worlds/default/garrisons.json",
+         R"({"Player":{"garrisonUnitsSave":[{"unitCount":-5,"unitClassName":2}]}})"},
+        {"fractional experience", "worlds/default/garrisons.json",
+         R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":2,"unitExp":1.5}]}})"},
+        {"garrisons nested deep", "worlds/default/garrisons.json",
+         R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitUpgrades":)" + Deep() + "}]}}"},
+
+        {"empty settlements", "worlds/default/settlements.json", "", false},
+        {"torn settlements", "worlds/default/settlements.json", settlements.substr(0, settlements.size() / 2)},
+        {"an owner as text", "worlds/default/settlements.json", settlementsWith({"ownerBySettlementId", first}, "\"me\"")},
+        {"an owner out of range", "worlds/default/settlements.json", settlementsWith({"ownerBySettlementId", first}, "150")},
+        {"an owner past 2^32", "worlds/default/settlements.json",
+         settlementsWith({"ownerBySettlementId", first}, "4294967395")},
+        {"a negative template count", "worlds/default/settlements.json",
+         settlementsWith({runtime, first, "cityDefenseTemplate"}, R"([{"unitCount":-3,"stackUnitClass":1}])")},
+        {"a fractional income", "worlds/default/settlements.json", settlementsWith({runtime, first, "baseIncome"}, "12.5")},
+        {"a name nested deep", "worlds/default/settlements.json",
+         WithDeep(settlementsWith({"customNameBySettlementId", first}, "\"@DEEP@\""))},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore(data.path(), player);
+        ASSERT_TRUE(Files::WriteText(data.File(c.file), c.text));
+        ASSERT_EQ(RunGame(), 0) << RunLog();
+
+        Snapshot after = Take(data.path());
+        for (const auto& [relative, text] : player) {
+            if (relative == c.file) continue;
+            EXPECT_EQ(after.count(relative) ? after[relative] : "<gone>", text) << relative;
+        }
+        // Besides the player's files, only kept copies of the damaged one.
+        int kept = 0;
+        bool keptAsItWas = false;
+        for (const auto& [relative, text] : after) {
+            if (player.count(relative)) continue;
+            EXPECT_TRUE(relative.starts_with(c.file + ".corrupt")) << relative;
+            ++kept;
+            keptAsItWas = keptAsItWas || text == c.text;
+        }
+        if (c.keptAside) {
+            EXPECT_EQ(kept, 1);
+            EXPECT_TRUE(keptAsItWas);
+        } else {
+            EXPECT_EQ(kept, 0);
+        }
+    }
+}
+
+TEST_F(DamagedSavesTest, AMissingOrUnreadableSettlementRegistryStopsStartUpBeforeAnyWrite) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Snapshot player = PlayersFolder();
+    // Packaged data the same as the game's, but for the settlement registry record.
+    std::string assets = data.File("../" + fs::path(data.path()).filename().string() + "-assets");
+    struct Case {
+        const char* name;
+        const char* record;  // nullptr: no record at all
+    } cases[] = {
+        {"no record", nullptr},
+        {"an empty record", ""},
+        {"a record that is not JSON", "{\"_defaultSettlements\": ["},
+        {"a record without its list", "{\"settlements\": []}"},
+        {"a record of no readable settlement", "{\"_defaultSettlements\": [\"Settlements/none/such\", 5]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(assets, ec);
+        fs::create_directories(assets);
+        for (const auto& entry : fs::directory_iterator(Assets::Root()))
+            if (entry.path().filename() != "SettlementsData.json")
+                fs::create_symlink(entry.path(), fs::path(assets) / entry.path().filename());
+        if (c.record) ASSERT_TRUE(Files::WriteText(assets + "/SettlementsData.json", c.record));
+        Restore(data.path(), player);
+
+        EXPECT_NE(RunGame("VASK_ASSETS=\"" + assets + "\""), 0);
+        EXPECT_EQ(Take(data.path()), player);  // every file as it was, and nothing new
+        std::string log = RunLog();
+        EXPECT_NE(log.find("SettlementsData"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Game loaded"), std::string::npos) << log;
+        size_t stops = 0;
+        for (size_t at = log.find("Start-up stopped"); at != std::string::npos; at = log.find("Start-up stopped", at + 1))
+            ++stops;
+        EXPECT_EQ(stops, 1u) << log;
+    }
+    std::error_code ec;
+    fs::remove_all(assets, ec);
+
+    // A record with some bad definitions keeps the rest: the game starts.
+    fs::create_directories(assets);
+    for (const auto& entry : fs::directory_iterator(Assets::Root()))
+        if (entry.path().filename() != "SettlementsData.json")
+            fs::create_symlink(entry.path(), fs::path(assets) / entry.path().filename());
+    Json record = Json::parse(*Files::ReadText(Files::Join(Assets::Root(), "SettlementsData.json")));
+    record["_defaultSettlements"].push_back("Settlements/none/such");
+    record["_defaultSettlements"].push_back(7);
+    ASSERT_TRUE(Files::WriteText(assets + "/SettlementsData.json", record.dump()));
+    Restore(data.path(), player);
+    EXPECT_EQ(RunGame("VASK_ASSETS=\"" + assets + "\""), 0) << RunLog();
+    EXPECT_NE(RunLog().find("Game loaded"), std::string::npos);
+    EXPECT_EQ(Take(data.path()), player);
+    fs::remove_all(assets, ec);
+}
+
+TEST_F(DamagedSavesTest, StartUpClearsTemporaryFilesThatKilledSavesLeft) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Snapshot player = PlayersFolder();
+    Restore(data.path(), player);
+    // Ids above the largest a process can have: those writers are gone.
+    ASSERT_TRUE(Files::WriteText(data.File("worlds/default/settlements.json.4999999-2.tmp"), "{\"version\":5,\"own"));
+    ASSERT_TRUE(Files::WriteText(data.File("timers.json.4999998-1.tmp"), "{"));
+    ASSERT_TRUE(Files::WriteText(data.File("notes.tmp"), "the player's own"));
+    ASSERT_EQ(RunGame(), 0) << RunLog();
+    Snapshot after = Take(data.path());
+    Snapshot expected = player;
+    expected["notes.tmp"] = "the player's own";
+    EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+}  // namespace vask::test
