@@ -115,6 +115,7 @@ PartySceneObjects BuildPartyAndMapCameraObjects() {
     GameObject* visualObject = GameObject::Create("Visual", &partyObject->transform());
     auto* visual = visualObject->AddComponent<SpriteRenderer>();
     visual->sprite = SpriteRegistry::Get(PartySprite);
+    visual->SetSortingLayerName("Units");  // over the settlements it walks past
     visual->sortingOrder = PartySortingOrder;
     visualObject->transform().SetLocalScale({PartyArtScale, PartyArtScale, 1});
     GameObject* anchor = GameObject::Create("Label Anchor", &partyObject->transform());

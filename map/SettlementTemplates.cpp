@@ -120,7 +120,9 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
     auto* visual = visualObject->AddComponent<SpriteRenderer>();
     visual->sprite = art;
     visualObject->transform().SetLocalScale({scale, scale, 1.0f});
-    visual->sortingOrder = 100;  // above every terrain shape
+    // Above the terrain and its territory tint, which draws in the "Terrain" layer.
+    visual->SetSortingLayerName("Settlements");
+    visual->sortingOrder = 100;
 
     GameObject* nameObject = GameObject::Create("Name", &go->transform());
     nameObject->transform().SetLocalPosition({0.0f, (artBounds.min().y * scale) - 0.3f, 0.0f});
@@ -130,6 +132,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
     label->settings.horizontal = HorizontalAlignment::Center;
     label->settings.vertical = VerticalAlignment::Middle;
     label->settings.wrap = false;
+    label->SetSortingLayerName("Settlements");
     label->sortingOrder = 101;
 
     auto* controller = go->AddComponent<SettlementController>();
@@ -144,6 +147,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
         auto* r = marker->AddComponent<SpriteRenderer>();
         r->sprite = PlaceholderSprite("Settlement_Fort");
         r->color = Color{0.9f, 0.15f, 0.1f, 1.0f};
+        r->SetSortingLayerName("Settlements");
         r->sortingOrder = 102;
         marker->transform().SetLocalScale({0.6f, 0.6f, 1.0f});
         return marker;
