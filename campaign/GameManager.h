@@ -30,9 +30,11 @@
 
 namespace vask {
 
+class BattleResultPanel;
 class Garrison;
 class SettlementController;
 struct BattleResult;
+struct UnitStatSO;
 struct ProfileStartConfigSO;
 struct WorldStartConfigSO;
 struct WorldDefinitionRuntime;
@@ -134,6 +136,16 @@ public:
     Ref<GameObject> mainCanvas;
     ISettlementPanel* settlementPanel = nullptr;
     Ref<Component> playerController;  // the party token, set when it registers
+    Ref<BattleResultPanel> battleResultPanel;  // used by the battle flow and the tutorial
+    // Icon of a unit line whose class has no icon (battle rewards, world cards); a sprite name.
+    std::string defaultUnitSprite;
+    // The six standard stat keys: soldiers read the first four, the unit menu the two consumptions.
+    const UnitStatSO* statHealth = nullptr;
+    const UnitStatSO* statDamage = nullptr;
+    const UnitStatSO* statAttackSpeed = nullptr;
+    const UnitStatSO* statMoveSpeed = nullptr;
+    const UnitStatSO* statCoinConsumption = nullptr;
+    const UnitStatSO* statFoodConsumption = nullptr;
 
     // --- Garrisons and units ---
     std::string _testPlayerGarrisonId = "Player";
@@ -351,7 +363,8 @@ public:
     // --- Day clock and daily economy ---
     void Update() override;
     float InGameDayRemainingMovementSeconds() const { return _inGameDayRemainingMovementSeconds; }
-    float StationedGarrisonUpkeepMultiplier() const { return Mathf::Clamp(_stationedGarrisonUpkeepMultiplier, 0.0f, 1.0f); }
+    // The multiplier in [0, 1]; a value that is not a number reads as 0 (it would poison the coin sums).
+    float StationedGarrisonUpkeepMultiplier() const;
     // income - (army upkeep + city upkeep x multiplier clamped into [0, 1]), in single precision,
     // rounded half to even.
     static int64_t DailyNetCoin(float income, float armyUpkeep, float cityUpkeep, float multiplier);
