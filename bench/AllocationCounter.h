@@ -12,13 +12,31 @@ inline std::atomic<long> allocations{0};
 inline long Allocations() { return allocations.load(std::memory_order_relaxed); }
 }  // namespace bench
 
+// Every plain (unaligned) form is replaced, so that each allocation and its release meet in
+// malloc and free; a partial set would pair, say, the library's nothrow new with our delete,
+// which AddressSanitizer rightly reports as a mismatch. Aligned forms keep the library's pair.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace bench {
+inline void* CountedAllocation(std::size_t n) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+}  // namespace bench
 void* operator new(std::size_t n) {
-    bench::allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (void* p = bench::CountedAllocation(n)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) {
+    if (void* p = bench::CountedAllocation(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return bench::CountedAllocation(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return bench::CountedAllocation(n); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop

@@ -7,6 +7,7 @@
 #include "campaign/Garrison.h"
 #include "campaign/SettlementsData.h"
 #include "campaign/UnitClassSO.h"
+#include "campaign/UnitStatSO.h"
 #include "core/EventBusService.h"
 #include "core/SingletonService.h"
 #include "core/VaskGameAudio.h"
@@ -167,10 +168,10 @@ void GameManager::RegisterGarrison(Garrison* garrison) {
     auto it = garrisonsById.find(garrison->garrisonId);
     if (it != garrisonsById.end()) {
         if (it->second.get() == garrison) return;
-        // A slot whose garrison was destroyed is simply taken over.
-        if (it->second)
-            Log::Warning("Garrison with ID '" + garrison->garrisonId +
-                         "' is already registered. Overwriting with new reference.");
+        // Another object holds the id, live or destroyed without unregistering: either way two
+        // garrisons claimed one id, which is worth a warning.
+        Log::Warning("Garrison with ID '" + garrison->garrisonId +
+                     "' is already registered. Overwriting with new reference.");
         it->second = garrison;
         return;
     }
@@ -220,9 +221,24 @@ void GameManager::RefreshOpenSettlementPanelForSettlement(const std::string& set
     if (settlementPanel) settlementPanel->TryRefreshForSettlement(settlementId);
 }
 
+float GameManager::StationedGarrisonUpkeepMultiplier() const {
+    float m = _stationedGarrisonUpkeepMultiplier;
+    if (!(m > 0.0f)) return 0.0f;
+    return m > 1.0f ? 1.0f : m;
+}
+
 GameManager* BuildGameManagerObject() {
     GameObject* go = GameObject::CreateInactive("GameManager");
     auto* gm = go->AddComponent<GameManager>();
+    // The stat keys are the packaged stats the unit classes name, the same objects.
+    gm->statHealth = UnitStatSO::Load("Stats/Health");
+    gm->statDamage = UnitStatSO::Load("Stats/Damage");
+    gm->statAttackSpeed = UnitStatSO::Load("Stats/AttackSpeed");
+    gm->statMoveSpeed = UnitStatSO::Load("Stats/MoveSpeed");
+    gm->statCoinConsumption = UnitStatSO::Load("Stats/CoinConsumption");
+    gm->statFoodConsumption = UnitStatSO::Load("Stats/FoodConsumption");
+    gm->defaultUnitSprite = "Sprites/Units/Warrior";  // a plain soldier stands for any line
+    gm->energyDeltaDevTest = 5;
     go->SetActive(true);
     return gm;
 }

@@ -29,8 +29,10 @@
 
 namespace vask {
 
+class BattleResultPanel;
 class Garrison;
 struct BattleResult;
+struct UnitStatSO;
 struct ProfileStartConfigSO;
 struct WorldStartConfigSO;
 struct WorldDefinitionRuntime;
@@ -105,6 +107,16 @@ public:
     Ref<GameObject> mainCanvas;
     ISettlementPanel* settlementPanel = nullptr;
     Ref<Component> playerController;  // the party token, set when it registers
+    Ref<BattleResultPanel> battleResultPanel;  // used by the battle flow and the tutorial
+    // Icon of a unit line whose class has no icon (battle rewards, world cards); a sprite name.
+    std::string defaultUnitSprite;
+    // The six standard stat keys: soldiers read the first four, the unit menu the two consumptions.
+    const UnitStatSO* statHealth = nullptr;
+    const UnitStatSO* statDamage = nullptr;
+    const UnitStatSO* statAttackSpeed = nullptr;
+    const UnitStatSO* statMoveSpeed = nullptr;
+    const UnitStatSO* statCoinConsumption = nullptr;
+    const UnitStatSO* statFoodConsumption = nullptr;
 
     // --- Garrisons and units ---
     std::string _testPlayerGarrisonId = "Player";
@@ -152,6 +164,12 @@ public:
     float inGameDayLengthSeconds = 160.0f;  // seconds of party movement per day; at least 1
     float _inGameDayRemainingMovementSeconds = 160.0f;
     bool _restoredDayRemaining = false;  // the last read world file gave the remaining day
+    int _armyLossDivisorPerShortage = 10;  // divides the army loss per daily shortage
+    // Share of the upkeep of the player's settlement garrisons paid daily; read it clamped.
+    float _stationedGarrisonUpkeepMultiplier = 0.4f;
+    // The multiplier in [0, 1] (a value that is not a number reads as 0); the computer factions'
+    // economy uses the same value.
+    float StationedGarrisonUpkeepMultiplier() const;
 
     // --- Energy ---
     float energyRecoveryIntervalMinutes = 30.0f;
@@ -161,6 +179,7 @@ public:
     bool _loggedMissingProfileStartConfig = false;
     // While true, writes of ENERGY leave the refill timer alone (restores, seeding, world loads).
     bool _suppressEnergyTimerSync = false;
+    int energyDeltaDevTest = 0;  // energy added by the developer energy button (scene)
 
     // --- Persistence ---
     JsonDataService dataService;
@@ -301,9 +320,9 @@ public:
     bool TryCreatePlayerStartGarrisonSave(GarrisonSave& save);
     float InGameDayLengthSeconds() const { return inGameDayLengthSeconds < 1.0f ? 1.0f : inGameDayLengthSeconds; }
 
-    // --- Start and save steps owned by the energy and map-position code ---
+    // --- Start and save steps of the energy refill and the party's map position ---
+    // Not built yet: each of these five does nothing (no refill, no timer, no position file).
     void ApplyPassiveEnergyRegenFromElapsedRealTime();
-    // Re-anchors the "energy_regen" timer on its present end.
     void SyncEnergyRegenTimer();
     void SavePlayerMapPosition();
     void CaptureDefaultPlayerMapPosition();

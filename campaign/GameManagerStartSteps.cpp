@@ -1,6 +1,5 @@
-// The start and save steps of the campaign manager's energy refill and map-position state. The
-// balances stay in memory for the run; the energy refill and the party's saved position are read
-// and written by their own code, which replaces these steps.
+// The start and save steps of the campaign manager's energy refill and map-position state.
+// Not built yet: no energy is refilled, no timer kept, and no map position read or written.
 #include "campaign/GameManager.h"
 
 namespace vask {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "campaign/GameManager.h"
@@ -27,6 +29,12 @@ public:
 private:
     bool& _flag;
 };
+
+// Soldier counts come from save files: sums stop at the ends of int instead of wrapping.
+int SaturatingAdd(int a, int b) {
+    int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // target x fraction in single precision, rounded half to even, at least 1.
 int RefillStep(int target, float fraction) {
@@ -125,7 +133,7 @@ void Garrison::MergeStacks() {
     for (const GarrisonUnitPtr& unit : garrisonUnits.Items()) {
         if (!unit || unit->unitCount <= 0) continue;
         if (GarrisonUnitPtr match = FindMatchingStack(&merged, unit.get())) {
-            match->unitCount += unit->unitCount;
+            match->unitCount = SaturatingAdd(match->unitCount, unit->unitCount);
             continue;
         }
         merged.push_back(unit);
@@ -184,7 +192,7 @@ std::vector<GarrisonUnitPtr> Garrison::GetGarrisonUnits() const { return garriso
 int Garrison::GetTotalUnitCount() const {
     int total = 0;
     for (const GarrisonUnitPtr& unit : garrisonUnits.Items())
-        if (unit) total += unit->unitCount;
+        if (unit) total = SaturatingAdd(total, unit->unitCount);
     return total;
 }
 
@@ -352,11 +360,8 @@ void Garrison::SetRuntimeId(const std::string& id) {
 
 void Garrison::LoadSceneDefaultNoSave() {
     _hasBroadcastCount = false;
-    std::vector<GarrisonUnitPtr> fresh = CloneUnits(&_sceneDefaultUnits);
-    {
-        FlagScope guard(_isMergingGarrisonUnits);
-        garrisonUnits.ReplaceAll(fresh);
-    }
+    // The replacement is a change like any other: the authored stacks merge and sort.
+    garrisonUnits.ReplaceAll(CloneUnits(&_sceneDefaultUnits));
     CheckEveryStack();
     RecordPlayerArmySize();
 }

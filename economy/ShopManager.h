@@ -1,5 +1,5 @@
-// The shop's restock clock; registered in the registry when created. At each daily restock it saves
-// the restock time and raises OnRestockTimePassed.
+// The shop's restock clock; registered in the registry when created.
+// Not built yet: it keeps no clock, saves no restock time and never raises OnRestockTimePassed.
 #pragma once
 
 #include "core/IService.h"

@@ -1,4 +1,5 @@
 // The unit upgrade menu; it registers itself every time it is enabled (the same instance again).
+// Not built yet: it shows no menu and changes no stack.
 #pragma once
 
 #include "core/IService.h"

@@ -1,4 +1,5 @@
-// The cloud sign-in: registered in the registry when started, before its asynchronous sign-in.
+// The cloud sign-in: registered in the registry when started.
+// Not built yet: it never signs in.
 #pragma once
 
 #include "core/IService.h"

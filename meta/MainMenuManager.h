@@ -1,5 +1,5 @@
-// The main menu: registered in the registry when created. On GameLoaded it refreshes its world
-// cards and, while the tutorial is pending, starts the world "default".
+// The main menu: registered in the registry when created; it counts the GameLoaded events it hears.
+// Not built yet: it shows no world cards and never starts a world, not even for the tutorial.
 #pragma once
 
 #include "core/IService.h"

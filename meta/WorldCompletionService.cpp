@@ -1,4 +1,4 @@
-// World completion. No completion service exists in the scenes yet, so nothing is pending.
+// World completion. Nothing records a completion yet, so nothing is pending.
 #include "meta/WorldCompletionService.h"
 
 namespace vask {

@@ -1,11 +1,12 @@
-// World completion: records when the player owns a world and announces it once.
+// World completion: when the player owns a whole world, it is to be recorded and announced once.
+// Not built yet: nothing is recorded, so no completion is ever pending.
 #pragma once
 
 namespace vask {
 
 class WorldCompletionService {
 public:
-    // Shows a pending "World conquered!" popup when a completion service exists and nothing blocks it.
+    // Shows a pending "World conquered!" popup; with nothing recorded it does nothing.
     static void TryShowPendingCompletion();
 };
 

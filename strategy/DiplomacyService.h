@@ -1,8 +1,6 @@
 // The strategic layer's static service: relations between the factions and the player, and the
 // checks the campaign and battle ask before a fight.
-//
-// The faction record of a world ("diplomacy.json") is read only once a world is loaded; until the
-// strategic layer loads one, every faction counts as at peace with the player.
+// Not built yet: no "diplomacy.json" is read or written, its handlers do nothing, all are at peace.
 #pragma once
 
 #include <string>
@@ -16,19 +14,21 @@ class DiplomacyService {
 public:
     // Removes and then adds its four bus handlers, so each is held once however often it is called.
     static void Initialize();
-    // Writes the loaded record to the active world's "diplomacy.json"; nothing without a record.
+    // Meant to write the active world's "diplomacy.json"; no record is ever loaded, so it writes nothing.
     static void Save();
     static void ReloadForActiveWorld();
     static void ClearActiveWorldCache();
-    // Drops the transient interception and relief battle garrisons (the map's world teardown).
+    // Meant to drop the transient interception and relief battle garrisons; there are none yet.
     static void CleanupTransientBattleGarrisons();
 
-    // False with a reason during a truce or against an ally; true otherwise and for garrisons of no
-    // faction. Changes nothing.
+    // Whether the player may attack the garrison (false with a reason during a truce or against an
+    // ally, once relations exist); with every faction at peace it is always true. Changes nothing.
     static bool CanPlayerStartBattleAgainst(const std::string& enemyGarrisonId, std::string& blockReason);
-    // Declares the player's war on the garrison's faction, only from peace; true when it did.
+    // Declares the player's war on the garrison's faction, only from peace; true when it did. No
+    // faction exists to declare war on yet, so it is always false.
     static bool TryDeclarePlayerWarForGarrison(const std::string& enemyGarrisonId, const std::string& reason);
-    // Re-derives every settlement's relationship to the player from diplomacy.
+    // Re-derives every settlement's relationship to the player from diplomacy; without a record the
+    // saved relationships stay as they are.
     static void SyncVisualRelationshipCache();
 
     static bool hasLoadedRecord() { return _recordLoaded; }

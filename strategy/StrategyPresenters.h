@@ -1,5 +1,6 @@
 // The strategic layer's scene objects that the campaign and the map reach: the marker manager, the
 // threat panel, the diplomacy panel, campaign army markers and roaming squads.
+// Not built yet: no marker is placed, no threat indicator shown and the diplomacy panel is empty.
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@ namespace vask {
 class CampaignArmyVisualManager : public Component {
 public:
     static CampaignArmyVisualManager* Current() { return _current.get(); }
-    // Destroys every marker and empties the marker tables; harmless when empty.
+    // Forgets every marker (none is placed yet, so only the count goes back to 0).
     void ClearAllMarkers() { _markerCount = 0; }
     int markerCount() const { return _markerCount; }
 

@@ -59,7 +59,7 @@ SDL_Scancode KeyByName(std::string_view name) {
         if (c >= '1' && c <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (c - '1'));
         if (c == '0') return SDL_SCANCODE_0;
     }
-    if ((name[0] == 'f' || name[0] == 'F') && name.size() <= 3) {
+    if (!name.empty() && (name[0] == 'f' || name[0] == 'F') && name.size() <= 3) {
         int n = std::atoi(std::string(name.substr(1)).c_str());
         if (n >= 1 && n <= 12) return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + n - 1);
     }
@@ -135,28 +135,39 @@ Vector2 InputAction::Control::Vector() const {
 // ---- events ---------------------------------------------------------------------------------------
 
 int InputActionEvent::Add(Handler handler) {
-    _handlers.emplace_back(++_nextId, std::move(handler));
+    // While firing, the list being walked must not grow (a reallocation would move the running handler).
+    (_firing > 0 ? _added : _handlers).emplace_back(++_nextId, std::move(handler));
     return _nextId;
 }
 
 void InputActionEvent::Remove(int id) {
-    for (auto& h : _handlers)
-        if (h.first == id) h.second = nullptr;
-    if (_firing == 0) std::erase_if(_handlers, [](const auto& h) { return !h.second; });
+    if (id <= 0) return;
+    // While firing, a removed handler is only marked: it may be the one running.
+    for (auto* list : {&_handlers, &_added})
+        for (auto& h : *list)
+            if (h.first == id) h.first = 0;
+    if (_firing == 0) std::erase_if(_handlers, [](const auto& h) { return h.first == 0; });
 }
 
 int InputActionEvent::count() const {
-    return static_cast<int>(std::count_if(_handlers.begin(), _handlers.end(), [](const auto& h) { return h.second != nullptr; }));
+    auto live = [](const auto& h) { return h.first != 0; };
+    return static_cast<int>(std::count_if(_handlers.begin(), _handlers.end(), live) +
+                            std::count_if(_added.begin(), _added.end(), live));
 }
 
 void InputActionEvent::Fire(const InputActionContext& context, const std::shared_ptr<bool>& alive) {
     ++_firing;
-    size_t n = _handlers.size();  // handlers added while firing wait for the next time
-    for (size_t i = 0; i < n; ++i) {
-        if (_handlers[i].second) _handlers[i].second(context);
+    for (size_t i = 0; i < _handlers.size(); ++i) {
+        if (_handlers[i].first != 0 && _handlers[i].second) _handlers[i].second(context);
         if (!*alive) return;  // the asset went away inside the handler
     }
-    if (--_firing == 0) std::erase_if(_handlers, [](const auto& h) { return !h.second; });
+    if (--_firing == 0) {
+        // Handlers added while firing wait for the next time.
+        std::erase_if(_handlers, [](const auto& h) { return h.first == 0; });
+        for (auto& h : _added)
+            if (h.first != 0) _handlers.push_back(std::move(h));
+        _added.clear();
+    }
 }
 
 // ---- actions --------------------------------------------------------------------------------------
@@ -409,9 +420,10 @@ void InputActionAsset::UpdateAll() {
         InputActionAsset* asset = live[i];
         if (!asset) continue;
         auto alive = asset->_alive;
-        for (size_t m = 0; m < asset->_maps.size() && *alive; ++m) {
+        // Test alive first: a handler may have freed the asset, its maps and their actions.
+        for (size_t m = 0; *alive && m < asset->_maps.size(); ++m) {
             InputActionMap& map = *asset->_maps[m];
-            for (size_t a = 0; a < map._actions.size() && *alive; ++a) map._actions[a]->Update(alive);
+            for (size_t a = 0; *alive && a < map._actions.size(); ++a) map._actions[a]->Update(alive);
         }
     }
     std::erase(live, nullptr);

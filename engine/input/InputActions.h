@@ -88,7 +88,8 @@ public:
 private:
     friend class InputAction;
     void Fire(const InputActionContext& context, const std::shared_ptr<bool>& alive);
-    std::vector<std::pair<int, Handler>> _handlers;
+    std::vector<std::pair<int, Handler>> _handlers;  // id 0: removed, dropped once no fire is running
+    std::vector<std::pair<int, Handler>> _added;     // added during a fire, joined when it ends
     int _nextId = 0;
     int _firing = 0;
 };

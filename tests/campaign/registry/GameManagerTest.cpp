@@ -4,6 +4,11 @@
 
 #include "RegistryTestSupport.h"
 #include "campaign/BattleResult.h"
+#include "campaign/UnitStatSO.h"
+#include "engine/render/SpriteRegistry.h"
+
+#include <cmath>
+#include <limits>
 
 namespace vask::test {
 namespace {
@@ -36,6 +41,42 @@ TEST_F(GameManagerTest, RegistersItselfAndEveryPackagedUnitClass) {
     EXPECT_EQ(gm->GetUnitClassSO(UnitClass::None), nullptr);
 }
 
+// The game scene's manager names the six stat keys, and they are the very stats the packaged
+// classes hold their base values under (soldiers and the unit menu look values up by them).
+TEST_F(GameManagerTest, TheSceneManagerNamesTheStatKeysTheClassesUse) {
+    GameManager* gm = BuildGameManagerObject();
+    const struct {
+        const UnitStatSO* key;
+        const char* name;
+    } keys[] = {{gm->statHealth, "Health"},           {gm->statDamage, "Damage"},
+                {gm->statAttackSpeed, "Attack Speed"}, {gm->statMoveSpeed, "Move Speed"},
+                {gm->statCoinConsumption, "Coin Consumption"}, {gm->statFoodConsumption, "Food Consumption"}};
+    for (const auto& k : keys) {
+        ASSERT_NE(k.key, nullptr) << k.name;
+        EXPECT_EQ(k.key->statName, k.name);
+        for (UnitClass c : AllUnitClasses) {
+            float value = 0;
+            EXPECT_TRUE(gm->GetUnitClassSO(c)->TryGetBaseStat(k.key, value)) << k.name << " of " << UnitClassName(c);
+        }
+    }
+    EXPECT_TRUE(SpriteRegistry::Has(gm->defaultUnitSprite)) << gm->defaultUnitSprite;
+    EXPECT_GT(gm->energyDeltaDevTest, 0);
+    EXPECT_FALSE(gm->battleResultPanel);
+}
+
+TEST_F(GameManagerTest, StationedUpkeepMultiplierReadsClampedIntoZeroToOne) {
+    GameManager* gm = MakeGameManager();
+    EXPECT_FLOAT_EQ(gm->StationedGarrisonUpkeepMultiplier(), 0.4f);
+    const struct {
+        float stored, read;
+    } cases[] = {{-0.5f, 0}, {0, 0}, {0.25f, 0.25f}, {1, 1}, {3, 1},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 1}};
+    for (const auto& c : cases) {
+        gm->_stationedGarrisonUpkeepMultiplier = c.stored;
+        EXPECT_EQ(gm->StationedGarrisonUpkeepMultiplier(), c.read) << c.stored;
+    }
+}
+
 TEST_F(GameManagerTest, ASceneMappedClassWinsOverThePackagedOne) {
     UnitClassSO custom;
     GameObject* go = GameObject::CreateInactive("GameManager");
@@ -62,6 +103,21 @@ TEST_F(GameManagerTest, LiveRegistryKeepsTheNewestGarrisonOfAnId) {
     Frames(1);
     EXPECT_EQ(gm->GetGarrison("main.a.city"), second);
     EXPECT_EQ(gm->GetGarrison(""), nullptr);
+
+    // A garrison registered by hand on an object that never woke has no OnDestroy, so it never
+    // leaves: its id is still claimed when the next garrison comes.
+    GameObject* asleep = GameObject::CreateInactive("Spawned");
+    auto* dead = asleep->AddComponent<Garrison>();
+    dead->garrisonId = "main.b.city";
+    gm->RegisterGarrison(dead);
+    Object::Destroy(asleep);
+    Frames(1);
+    ASSERT_EQ(gm->GetGarrison("main.b.city"), nullptr);
+    Garrison* heir = MakeGarrison("main.b.city");
+    log.Clear();
+    Frames(1);
+    EXPECT_TRUE(log.Contains("Garrison with ID 'main.b.city' is already registered.", LogLevel::Warning));
+    EXPECT_EQ(gm->GetGarrison("main.b.city"), heir);
 
     Garrison* nameless = MakeGarrison("");
     gm->RegisterGarrison(nameless);

@@ -1,6 +1,9 @@
 // The garrison: its change pipeline, the player's army count, seeding, the daily refill and losses.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "RegistryTestSupport.h"
 
 namespace vask::test {
@@ -189,6 +192,36 @@ TEST_F(GarrisonTest, AStartingGarrisonLoadsItsSavedStacksOrKeepsTheScenes) {
     // The scene's stacks come back as fresh copies.
     saved->LoadSceneDefaultNoSave();
     EXPECT_EQ(Describe(*saved), "Warrior 1");
+}
+
+// The scene's stacks as authored may repeat a class and come in any order; brought back, they go
+// through the same merge and sort as any change, on copies that leave the authored ones intact.
+TEST_F(GarrisonTest, SceneDefaultsComeBackMergedAndSortedOnFreshCopies) {
+    int events = 0;
+    EventBusService::OnPlayerArmyCountChanged.Add(this, [&](int, int) { ++events; });
+    Garrison* player = MakeGarrison("Player", {Stack(UnitClass::Archer, 2), Stack(UnitClass::Warrior, 1),
+                                               Stack(UnitClass::Warrior, 3), Stack(UnitClass::Knight, 0)});
+    Frames(1);
+    player->UpdateGarrisonUnitList({Stack(UnitClass::Cavalry, 9)});
+    ASSERT_EQ(events, 1);
+    for (int round = 0; round < 2; ++round) {
+        player->LoadSceneDefaultNoSave();
+        EXPECT_EQ(Describe(*player), "Warrior 4, Archer 2") << "round " << round;
+    }
+    EXPECT_EQ(events, 1) << "the size is recorded afresh, not announced";
+    player->garrisonUnits.Add(Stack(UnitClass::Pikeman, 1));
+    EXPECT_EQ(events, 2);
+}
+
+// Counts read from a save can be as large as an int holds; merging and totals stop there.
+TEST_F(GarrisonTest, HugeSavedCountsMergeAndAddUpWithoutWrapping) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    Garrison* g = MakeGarrison("g", {Stack(UnitClass::Archer, Max)});
+    Frames(1);
+    g->garrisonUnits.Add(Stack(UnitClass::Archer, Max));
+    EXPECT_EQ(Describe(*g), "Archer " + std::to_string(Max));
+    g->garrisonUnits.Add(Stack(UnitClass::Warrior, Max));
+    EXPECT_EQ(g->GetTotalUnitCount(), Max);
 }
 
 TEST_F(GarrisonTest, RuntimeIdsAreTrimmedAndBlankOnesIgnored) {

@@ -395,6 +395,35 @@ TEST_F(InputActionsTest, HandlerMayDestroyTheAssetMidCallback) {
     EXPECT_TRUE(log.empty());
 }
 
+// Handlers that change the handler list of the event running them: the running handler must
+// stay where it is until it returns.
+TEST_F(InputActionsTest, HandlersMayAddAndRemoveHandlersWhileRunning) {
+    InputAction* moveTo = actions->FindAction("Player/MoveTo");
+    std::string tag(64, 'x');  // a capture too big to live inside the handler object
+    int addedCalls = 0, selfCalls = 0;
+    moveTo->performed.Add([&, tag](const InputActionContext&) {
+        for (int i = 0; i < 32; ++i) moveTo->performed.Add([&](const InputActionContext&) { ++addedCalls; });
+        log.push_back(tag);
+    });
+    int self = 0;
+    self = moveTo->performed.Add([&, tag](const InputActionContext&) {
+        moveTo->performed.Remove(self);
+        ++selfCalls;
+        log.push_back(tag);
+    });
+    MouseButtonEvent(SDL_MOUSEBUTTONDOWN, 5, 5);
+    Frame();
+    EXPECT_EQ(addedCalls, 0) << "handlers added while firing wait for the next time";
+    EXPECT_EQ(log, (std::vector<std::string>{tag, tag}));
+    EXPECT_EQ(moveTo->performed.count(), 33);
+    // MoveTo performs again on release: the first 32 now run, the removed handler does not.
+    MouseButtonEvent(SDL_MOUSEBUTTONUP, 5, 5);
+    Frame();
+    EXPECT_EQ(addedCalls, 32);
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_EQ(moveTo->performed.count(), 65);
+}
+
 TEST(InputRecordTest, BadBindingsAreSkippedNotFatal) {
     auto record = ParseRecord<InputActionsRecord>(
         R"({"name":"T","maps":[{"name":"M","actions":[

@@ -150,14 +150,14 @@ TEST_F(TilemapTest, CellConversionsFollowTheGridAndLayerTransforms) {
     EXPECT_EQ(layer->CellToWorld({3, -2, 0}), Vector3(12.5f, -4.5f, 0));
     EXPECT_EQ(layer->GetCellCenterWorld({3, -2, 0}), Vector3(12.75f, -4.375f, 0));
     EXPECT_EQ(grid->CellToWorld({3, -2, 0}), Vector3(11.5f, -4.5f, 0));
-    EXPECT_EQ(grid->WorldToCell({11.6f, -4.4f, 0}), Vector3Int(3, -2, 0));
+    EXPECT_EQ(grid->WorldToCell({11.6f, -4.4f, 0}), (Vector3Int{3, -2, 0}));
     // A scaled grid object scales its cells.
     grid->transform().SetLocalScale({2, 2, 1});
     EXPECT_EQ(layer->CellToWorld({1, 1, 0}), Vector3(13, -3.5f, 0));
-    EXPECT_EQ(layer->WorldToCell({13.01f, -3.49f, 0}), Vector3Int(1, 1, 0));
+    EXPECT_EQ(layer->WorldToCell({13.01f, -3.49f, 0}), (Vector3Int{1, 1, 0}));
     // A layer without a grid uses cells of one unit.
     Tilemap* loose = GameObject::Create("Loose")->AddComponent<Tilemap>();
-    EXPECT_EQ(loose->WorldToCell({-0.5f, 2.5f, 0}), Vector3Int(-1, 2, 0));
+    EXPECT_EQ(loose->WorldToCell({-0.5f, 2.5f, 0}), (Vector3Int{-1, 2, 0}));
     EXPECT_EQ(loose->GetCellCenterWorld({-1, 2, 0}), Vector3(-0.5f, 2.5f, 0));
 }
 
@@ -170,7 +170,7 @@ TEST_F(TilemapTest, AnInactiveLayerReadsAndWritesLikeAnActiveOne) {
     EXPECT_EQ(layer->GetTile({1, 1, 0}), &land);
     layer->SetTile({2, 1, 0}, &sea);
     EXPECT_EQ(layer->cellBounds(), BoundsInt(1, 1, 0, 2, 1, 1));
-    EXPECT_EQ(layer->WorldToCell({3.5f, 2.5f, 0}), Vector3Int(1, 1, 0));
+    EXPECT_EQ(layer->WorldToCell({3.5f, 2.5f, 0}), (Vector3Int{1, 1, 0}));
     EXPECT_EQ(layer->layoutGrid(), grid);
 }
 
