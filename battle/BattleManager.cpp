@@ -8,6 +8,7 @@
 #include <set>
 
 #include "battle/BattlePlanningUIBinder.h"
+#include "battle/BattlefieldTerrainGenerator.h"
 #include "battle/BattleWarrior.h"
 #include "campaign/GameManager.h"
 #include "core/EventBusService.h"
@@ -22,6 +23,8 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
+#include "map/SpriteShapeSmoother.h"
+#include "map/TilemapToSpriteShapeGenerator.h"
 
 namespace vask {
 
@@ -542,8 +545,16 @@ void BattleManager::ApplyTerrainColorModToBattleMapRenderer() {
 Routine BattleManager::GenerateBattlefieldVisuals() {
     if (!regenerateBattleVisualsOnBattleStart) co_return;
     ApplyTerrainColorModToBattleMapRenderer();
-    // The generated battlefield terrain and its shapes join here once they exist.
-    co_return;
+    if (BattlefieldTerrainGenerator* terrain = terrainGen.get(); terrain && terrain->Settings()) {
+        terrain->ClearTilemap();
+        terrain->GenerateSeed();
+        terrain->GeneratePreviewOnly();
+        terrain->PaintFromLastGeneratedData();
+        while (terrainGen.get() && !terrainGen.get()->HasGeneratedData()) co_await NextFrame();
+    }
+    while (spriteShapeGen.get() && !spriteShapeGen.get()->isActiveAndEnabled()) co_await NextFrame();
+    if (TilemapToSpriteShapeGenerator* shapes = spriteShapeGen.get()) shapes->Generate();
+    if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
 }
 
 // ---- Cancel and reset ----

@@ -29,6 +29,9 @@ namespace vask {
 class BattleWarrior;
 class BattlePlanningUIBinder;
 class SpriteRenderer;
+class BattlefieldTerrainGenerator;
+class TilemapToSpriteShapeGenerator;
+class SpriteShapeSmoother;
 class Toggle;
 
 enum class PlayerUnitPlacementMode : int { TapPlace = 0, SwipePlace = 1, SwipeRemove = 2 };
@@ -53,6 +56,9 @@ public:
     const BattleMapTile* battleTile = nullptr;  // tints the field when no tile lies under the party
     Ref<SpriteRenderer> battleMapRenderer;
     Ref<SpriteRenderer> backgroundRenderer;
+    Ref<BattlefieldTerrainGenerator> terrainGen;       // the ground's bands, painted before each battle
+    Ref<TilemapToSpriteShapeGenerator> spriteShapeGen; // the painted bands' shapes
+    Ref<SpriteShapeSmoother> spriteShapeSmoother;
     float terrainColorMod = 0;
     bool regenerateBattleVisualsOnBattleStart = true;
     Ref<GameObject> battleConfiner;             // its box is the base of the deploy zone

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "battle/BattleWarrior.h"
+#include "battle/BattlefieldTerrainGenerator.h"
+#include "battle/BattlefieldTerrainRecord.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Sprite.h"
@@ -13,6 +15,10 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
+#include "engine/tiles/Grid.h"
+#include "engine/tiles/Tilemap.h"
+#include "map/SpriteShapeSmoother.h"
+#include "map/TilemapToSpriteShapeGenerator.h"
 
 namespace vask {
 
@@ -89,6 +95,27 @@ BattleManager* BuildBattlefield(const BattlefieldLayout& layout) {
     groundRenderer->sortingOrder = -100;
     groundRenderer->color = BattleManager::NeutralTerrainColorFallback;
 
+    // The generated ground: bands painted into a layer, then drawn as rounded shapes over the ground.
+    BattlefieldTerrainData& terrainData = BattlefieldTerrainData::Packaged();
+    Grid* terrainGrid = GameObject::Create("BattleTerrainGrid", &map->transform())->AddComponent<Grid>();
+    Tilemap* terrainLayer = terrainGrid->CreateLayer("BattleTerrain");
+    GameObject* terrainShapes = GameObject::Create("BattleTerrainShapes", &map->transform());
+    GameObject* terrainObject = GameObject::Create("BattlefieldTerrain", &map->transform());
+    auto* terrainGen = terrainObject->AddComponent<BattlefieldTerrainGenerator>();
+    terrainGen->settings = &terrainData.settings;
+    terrainGen->targetTilemap = terrainLayer;
+    terrainGen->tileOrigin = terrainData.tileOrigin;
+    terrainGen->buildDebugTextures = false;
+    auto* shapeGen = terrainObject->AddComponent<TilemapToSpriteShapeGenerator>();
+    shapeGen->tilemap = terrainLayer;
+    shapeGen->generateOnStart = false;
+    shapeGen->generatedParent = terrainShapes;
+    shapeGen->childNamePrefix = "BattleTerrain_Island_";
+    shapeGen->spriteShapeProfile = terrainData.shapeProfile;
+    shapeGen->tileColorRules = terrainData.tileColorRules;
+    auto* smoother = terrainObject->AddComponent<SpriteShapeSmoother>();
+    smoother->parentObject = terrainShapes;
+
     GameObject* confiner = GameObject::Create("BattleConfiner", &map->transform());
     confiner->transform().SetLocalPosition(layout.confinerOffset);
     confiner->AddComponent<BoxVolume>(Vector3{0, 0, 0}, Vector3{layout.confinerSize.x, layout.confinerSize.y, 1});
@@ -105,6 +132,9 @@ BattleManager* BuildBattlefield(const BattlefieldLayout& layout) {
 
     bm->_battleMap = map;
     bm->battleMapRenderer = groundRenderer;
+    bm->terrainGen = terrainGen;
+    bm->spriteShapeGen = shapeGen;
+    bm->spriteShapeSmoother = smoother;
     bm->battleConfiner = confiner;
     bm->_corpseParent = corpses;
     bm->_poolParent = pool;

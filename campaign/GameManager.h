@@ -53,6 +53,18 @@ struct CampaignLinks {
     std::function<void()> onPlayerChooseToRetreatFromBattle;
     std::function<void(const BattleResult&)> onBattleEnd;
     std::function<bool()> isBattleFlowBusy;
+    // The battle flow's start panel against a garrison (an empty id: the test battle); false when
+    // it refused to open.
+    std::function<bool(const std::string& enemyGarrisonId)> popUpBattlePanel;
+    // The strategic layer's checks and declaration before a settlement attack.
+    std::function<bool(const std::string& enemyGarrisonId, std::string& blockReason)> canPlayerStartBattleAgainst;
+    std::function<bool(const std::string& enemyGarrisonId, const std::string& reason)> tryDeclarePlayerWarForGarrison;
+    // The map's settlement registry (a settlement registers itself when it starts).
+    std::function<void(Component* settlement)> registerSettlementWithMap;
+    // The map resets and tops up every settlement's garrisons at an in-game day's roll-over.
+    std::function<void()> notifyInGameDayRollover;
+    // Takes the battle triggers off a copied battle marker (and its children), so it only shows.
+    std::function<void(GameObject* marker)> removeBattlePoints;
 
     static CampaignLinks& Current() {
         static CampaignLinks links;
@@ -327,6 +339,16 @@ public:
     void SavePlayerMapPosition();
     void CaptureDefaultPlayerMapPosition();
     void ApplySavedPlayerMapPosition();
+
+    // --- Battle flow queries and the start panel (the panel itself is the battle flow's link) ---
+    // The player's garrison is registered and has units.
+    bool PlayerArmyHasUnitsForBattle() const;
+    // Only a registered garrison on a settlement whose state is not the player's costs energy.
+    bool BattleAgainstEnemyRequiresEnergy(const std::string& enemyGarrisonId) const;
+    // Opens the start panel against the garrison; false when it refused. Does not open any panel
+    // until the battle flow fills CampaignLinks::popUpBattlePanel.
+    bool PopUpBattlePanel(const std::string& enemyGarrisonId);
+    bool PopUpBattlePanel() { return PopUpBattlePanel(std::string()); }
 
     bool garrisonDataLoaded() const { return _garrisonDataLoaded; }
 

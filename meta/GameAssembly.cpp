@@ -3,18 +3,35 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "battle/BattleLinks.h"
 #include "battle/BattleNPCData.h"
 #include "battle/BattleResultPanel.h"
 #include "battle/BattlefieldScene.h"
 #include "campaign/GameManager.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
+#include "campaign/WorldDefinitionSO.h"
+#include "map/MapManager.h"
 #include "core/GameInitiator.h"
+#include "core/EventBusService.h"
 #include "core/GameScenes.h"
 #include "economy/EconomyScenes.h"
+#include "engine/platform/Log.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
+#include "map/MapScene.h"
+#include "map/CameraController.h"
+#include "map/PartyScene.h"
+#include "map/PlayerController.h"
+#include "engine/physics/Collider2D.h"
+#include "core/SingletonService.h"
+#include "meta/WorldSwitchService.h"
+#include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
 #include "meta/WorldCompletionService.h"
@@ -49,24 +66,112 @@ public:
     }
 };
 
+// The battle steers the one map camera through this; without a map camera every call does nothing.
+class MapCameraForBattle final : public IBattleCameraController {
+public:
+    void SetFollowPlayerWhileMoving(bool follow) override {
+        if (CameraController* c = CameraController::Instance()) c->SetFollowPlayerWhileMoving(follow);
+    }
+    void ConfineToBattlefield() override {
+        if (CameraController* c = CameraController::Instance()) c->SetConfiner(c->battleConfiner.get());
+    }
+    void ForceChangeCameraPos(Vector2 position, float time) override {
+        if (CameraController* c = CameraController::Instance()) c->ForceChangeCameraPos(position, time);
+    }
+    void ForceChangeCameraZoom(float size, float time) override {
+        if (CameraController* c = CameraController::Instance()) c->ForceChangeCameraZoom(size, time);
+    }
+    void SetPanEnabled(bool enabled) override {
+        if (CameraController* c = CameraController::Instance()) c->SetPanEnabled(enabled);
+    }
+    void RestorePrevCameraState() override {
+        if (CameraController* c = CameraController::Instance()) c->RestorePrevCameraState();
+    }
+    std::optional<Bounds> BattleConfinerBounds() const override {
+        CameraController* c = CameraController::Instance();
+        BoxVolume* box = c ? c->battleConfiner.get() : nullptr;
+        return box ? std::optional<Bounds>(box->bounds()) : std::nullopt;
+    }
+};
+
 void BuildMainMenuScene() {
     GameObject::Create("MainMenuManager")->AddComponent<MainMenuManager>();
+    WorldSwitchService::EnsureExists();
     GameObject::Create("CloudServicesManager")->AddComponent<CloudServicesManager>();
 }
 
 void BuildGameScene() {
     BuildGameManagerObject();
     BuildCoreGameSceneObjects();
+    BuildMapGameSceneObjects();
+    BuildPartyAndMapCameraObjects();
+    static MapCameraForBattle mapCameraForBattle;
+    IBattleCameraController::Current() = &mapCameraForBattle;
     BuildEconomyGameSceneObjects();
 }
 
 void BuildBattlefieldScene() { BuildBattlefield(); }
+
+// Until the main menu starts worlds, the game goes straight into the default world once every
+// scene is up, through the world switch, with the camera over the party's spawn.
+void StartDefaultWorldAfterGameLoaded() {
+    const WorldDefinitionSO* definition = WorldDefinitionSO::Load("worlds/default");
+    if (!definition) {
+        Log::Error("GameAssembly: The default world's definition is missing; no world is started.");
+        return;
+    }
+    WorldDefinitionRuntime world = definition->ToRuntime();
+    if (!WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr)) return;
+    if (MapManager* map = SingletonService::TryGet<MapManager>()) FitMapConfinerToLoadedWorld(*map);
+    if (GameManager* gm = GameManager::Current())
+        if (Component* party = gm->playerController.get()) {
+            Vector3 z = party->transform().position();
+            party->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, z.z});
+        }
+    if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
+}
+
+// The map's teardown reaches the strategic layer through these.
+void LinkMapToStrategicLayer() {
+    MapRuntimeLinks& links = MapRuntimeLinks::Current();
+    links.clearCampaignMarkers = [] {
+        if (CampaignArmyVisualManager* markers = CampaignArmyVisualManager::Current()) markers->ClearAllMarkers();
+    };
+    links.clearThreatIndicators = [] {
+        if (ThreatIndicatorPanel* indicators = ThreatIndicatorPanel::Current()) indicators->ClearAllIndicators();
+    };
+    links.cleanupTransientBattleGarrisons = &DiplomacyService::CleanupTransientBattleGarrisons;
+    // A tap on the map picks chase targets of the strategic layer through these.
+    PartyChaseLinks::Current().interactableCampaignArmyOf = [](Collider2D& collider) -> Transform* {
+        for (Transform* t = &collider.transform(); t; t = t->parent())
+            if (auto* marker = t->gameObject()->GetComponent<CampaignArmyMarker>())
+                return marker->CanPlayerInteract() ? &marker->transform() : nullptr;
+        return nullptr;
+    };
+    PartyChaseLinks::Current().engageableSquadOf = [](Collider2D& collider) -> Transform* {
+        for (Transform* t = &collider.transform(); t; t = t->parent())
+            if (auto* squad = t->gameObject()->GetComponent<AmbientSquadController>())
+                return squad->CanPlayerEngageInMap() ? &squad->transform() : nullptr;
+        return nullptr;
+    };
+    links.findAmbientSquadsToClear = [] {
+        std::vector<GameObject*> squads;
+        for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))
+            if (!squad->_preserveDuringWorldSwitch) squads.push_back(squad->gameObject());
+        return squads;
+    };
+}
 }  // namespace
 
 void RegisterGameScenes() {
     // The campaign calls up into the strategic layer through these links (libraries link one way).
     CampaignLinks::Current().initializeDiplomacy = &DiplomacyService::Initialize;
     CampaignLinks::Current().saveDiplomacy = &DiplomacyService::Save;
+    CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
+    CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
+    LinkMapToStrategicLayer();
+    EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
+    EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
         BootstrapSetup setup;

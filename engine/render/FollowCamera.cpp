@@ -7,6 +7,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/BoxVolume.h"
 #include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
 
 namespace vask {
 
@@ -136,6 +137,12 @@ FollowCamera* FollowCamera::Live() {
             best = f;
     }
     return best;
+}
+
+void FollowCamera::UpdateLiveOncePerFrame() {
+    if (_steppedThisFrame) return;
+    _steppedThisFrame = true;
+    UpdateLive(Time::deltaTime());
 }
 
 void FollowCamera::UpdateLive(float dt) {

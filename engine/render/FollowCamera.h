@@ -68,6 +68,12 @@ public:
     static FollowCamera* Live();
     // Steps the live camera and writes its state to its rendering camera.
     static void UpdateLive(float deltaTime);
+    // UpdateLive with the frame's time, at most once a frame: the render calls it, and a component
+    // that must see this frame's view before the render (labels placed over world points) may call
+    // it earlier in the late pass; the later calls of the frame do nothing.
+    static void UpdateLiveOncePerFrame();
+    // The render system calls it when a frame ends.
+    static void EndFrame() { _steppedThisFrame = false; }
 
     void OnEnable() override;
 
@@ -82,6 +88,7 @@ private:
     bool _previousStateValid = false;
     bool _hasState = false;
     size_t _registryIndex = 0;
+    static inline bool _steppedThisFrame = false;
 };
 
 }  // namespace vask

@@ -102,7 +102,7 @@ void RenderSystem::BeginFrame() {
 
 void RenderSystem::Render() {
     // The follow camera moves the view even headless: game code reads the camera's position.
-    FollowCamera::UpdateLive(Time::deltaTime());
+    FollowCamera::UpdateLiveOncePerFrame();
     _building = {};
     _scene.Clear();
     if (!ShouldBuild()) return;
@@ -127,6 +127,7 @@ void RenderSystem::Render() {
 }
 
 void RenderSystem::EndFrame() {
+    FollowCamera::EndFrame();
     _overlayData.Clear();
     if (ShouldBuild() && !_overlay.empty()) {
         DrawPass pass;

@@ -106,7 +106,9 @@ protected:
 TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const Snapshot player = PlayersFolder();
-    ASSERT_EQ(player.size(), 7u);
+    // The six files above, the settlements file, and the default world's two garrison migration
+    // markers written when its settlements first load.
+    ASSERT_EQ(player.size(), 9u);
     // An undamaged folder is a fixed point: starting again changes nothing.
     ASSERT_EQ(RunGame(), 0);
     ASSERT_EQ(Take(data.path()), player);

@@ -1,0 +1,96 @@
+// The world switch routine.
+#include "meta/WorldSwitchService.h"
+
+#include "campaign/GameManager.h"
+#include "campaign/SettlementController.h"
+#include "campaign/SettlementsData.h"
+#include "core/EventBusService.h"
+#include "core/SingletonService.h"
+#include "core/WorldSaveContext.h"
+#include "engine/platform/Log.h"
+#include "engine/scene/GameObject.h"
+#include "map/MapManager.h"
+#include "map/WorldLoadResult.h"
+#include "strategy/DiplomacyService.h"
+
+namespace vask {
+
+namespace {
+// Clears the switching flag however the routine ends: finished, failed, or stopped with its owner.
+struct SwitchingScope {
+    bool& flag;
+    explicit SwitchingScope(bool& f) : flag(f) { flag = true; }
+    ~SwitchingScope() { flag = false; }
+};
+
+template <class T>
+T* GetService() {
+    return SingletonService::Current() ? SingletonService::Current()->Get<T>() : nullptr;
+}
+}  // namespace
+
+WorldSwitchService* WorldSwitchService::EnsureExists() {
+    if (WorldSwitchService* current = _current.get()) return current;
+    GameObject* go = GameObject::Create("WorldSwitchService");
+    WorldSwitchService* service = go->AddComponent<WorldSwitchService>();
+    _current = service;
+    return service;
+}
+
+void WorldSwitchService::Awake() {
+    if (_current && _current.get() != this) {
+        Object::Destroy(gameObject());
+        return;
+    }
+    _current = this;
+}
+
+void WorldSwitchService::OnDestroy() {
+    if (_current.get() == this) _current.Reset();
+}
+
+bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, GameObject* mainMenuCanvas) {
+    if (!world) {
+        Log::Warning("WorldSwitchService: Cannot start a null world.");
+        return false;
+    }
+    if (_isSwitching) {
+        Log::Warning("WorldSwitchService: World switch already in progress. Ignoring '" + world->WorldId() + "'.");
+        return false;
+    }
+    StartRoutine(SwitchWorldRoutine(*world, mainMenuCanvas));
+    return true;
+}
+
+Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas) {
+    SwitchingScope switching(_isSwitching);
+    co_await NextFrame();
+
+    GameManager* gameManager = GetService<GameManager>();
+    MapManager* mapManager = GetService<MapManager>();
+    if (!mapManager) {
+        Log::Error("WorldSwitchService: MapManager is not ready.");
+        co_return;
+    }
+    mapManager->ClearCurrentWorldRuntime();
+    WorldSaveContext::CommitActiveWorld(&world);
+    SettlementData::SettlementsData::LoadForWorld(world.settlementLayout);
+    if (gameManager) gameManager->SetActiveWorldStartConfig(&world);
+    WorldLoadResult loaded = mapManager->TryLoadWorld(&world);
+    if (!loaded.Success) {
+        Log::Warning("WorldSwitchService: Failed to load world map '" + world.WorldId() + "'. " + loaded.Message);
+        co_return;
+    }
+    mapManager->SpawnSettlements(world.settlementLayout);
+    co_await NextFrame();
+
+    if (EventBusService::OnSettlementsStateReloaded.HasHandlers()) EventBusService::OnSettlementsStateReloaded.Raise();
+    EuropeSettlementGarrisonSeedMigration::RunIfNeeded(world.WorldId(), &mapManager->RegisteredSettlements());
+    DiplomacyService::ReloadForActiveWorld();
+    if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
+    WorldSaveContext::NotifyActiveWorldChanged();
+    _hasLoadedWorld = true;
+    Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
+}
+
+}  // namespace vask

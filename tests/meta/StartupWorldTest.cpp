@@ -1,0 +1,101 @@
+// The real start-up goes on into the default world: its map picture becomes terrain shapes and its
+// fifty settlements are spawned, registered and garrisoned; a second run reseeds nothing.
+#include <gtest/gtest.h>
+
+#include "campaign/SettlementController.h"
+#include "campaign/registry/RegistryTestSupport.h"
+#include "core/GameScenes.h"
+#include "engine/scene/Scene.h"
+#include "map/MapManager.h"
+#include "meta/WorldSwitchService.h"
+
+namespace vask::test {
+namespace {
+
+class StartupWorldTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        SingletonService::ResetCurrent();  // start-up makes its own registry
+        SettlementController::ResetGarrisonReseedDecision();
+        SettlementController::SettlementVarietyMigrationStore::ResetCache();
+    }
+    void TearDown() override {
+        RegistryTest::TearDown();
+        MapRuntimeLinks::Current() = MapRuntimeLinks{};
+    }
+    void StartGame() {
+        RegisterGameScenes();
+        SceneManager::LoadNow(BootstrapSceneName);
+        Frames(20);
+    }
+};
+
+TEST_F(StartupWorldTest, TheDefaultWorldLoadsWithItsFiftySettlements) {
+    StartGame();
+    WorldSwitchService* worlds = WorldSwitchService::Current();
+    ASSERT_NE(worlds, nullptr);
+    EXPECT_TRUE(worlds->HasLoadedWorld());
+    EXPECT_FALSE(worlds->IsSwitching());
+    MapManager* map = SingletonService::Current()->Get<MapManager>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->RegisteredSettlements().size(), 50u);
+    ASSERT_NE(map->generatedShapes.get(), nullptr);
+    EXPECT_GT(map->generatedShapes->transform().childCount(), 10);
+    GameManager* gm = GameManager::Current();
+    for (const auto& ref : map->RegisteredSettlements()) {
+        SettlementController* s = ref.get();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->State(), nullptr) << s->SettlementId();
+        EXPECT_TRUE(s->CityGarrison()->HasUnits()) << s->SettlementId();
+        EXPECT_TRUE(s->MercGarrison()->HasUnits()) << s->SettlementId();
+        EXPECT_EQ(gm->GetGarrison(s->SettlementId() + ".merc"), s->MercGarrison());
+        // Every settlement stands on the map.
+        EXPECT_TRUE(map->IsValidMapPosition(s->transform().position())) << s->SettlementId();
+    }
+    auto reseed = ReadJson("worlds/default/settlement_garrison_reseed_version.json");
+    ASSERT_TRUE(reseed);
+    EXPECT_EQ((*reseed)["version"], 1);
+
+    // The next run keeps the garrisons as the player left them.
+    SettlementController* first = map->RegisteredSettlements()[0].get();
+    std::string cityId = first->CityGarrison()->garrisonId;
+    first->CityGarrison()->UpdateGarrisonUnitList({Stack(UnitClass::Warrior, 3)});
+    Engine::SendApplicationQuit();
+    Engine::Reset();
+    EventBusService::ClearAllHandlers();
+    SingletonService::ResetCurrent();
+    SettlementsData::ResetCurrent();
+    SettlementController::ResetGarrisonReseedDecision();
+    StartGame();
+    map = SingletonService::Current()->Get<MapManager>();
+    ASSERT_EQ(map->RegisteredSettlements().size(), 50u);
+    EXPECT_EQ(GameManager::Current()->GetGarrison(cityId)->GetTotalUnitCount(), 3);
+}
+
+TEST_F(StartupWorldTest, ASwitchIsRefusedWithoutAWorldOrWhileOneRuns) {
+    StartGame();
+    WorldSwitchService* worlds = WorldSwitchService::Current();
+    ASSERT_TRUE(worlds->HasLoadedWorld());
+    LogCapture log;
+    EXPECT_FALSE(worlds->TryStartWorld(nullptr, nullptr));
+    EXPECT_TRUE(log.Contains("WorldSwitchService: Cannot start a null world.", LogLevel::Warning));
+
+    // Starting the loaded world again runs the whole switch: the old settlements go, new ones come.
+    WorldDefinitionRuntime world = WorldDefinitionSO::Load("worlds/default")->ToRuntime();
+    MapManager* map = SingletonService::Current()->Get<MapManager>();
+    Ref<SettlementController> before = map->RegisteredSettlements()[0];
+    ASSERT_TRUE(worlds->TryStartWorld(&world, nullptr));
+    EXPECT_TRUE(worlds->IsSwitching());
+    EXPECT_FALSE(worlds->TryStartWorld(&world, nullptr));
+    EXPECT_TRUE(log.Contains("WorldSwitchService: World switch already in progress. Ignoring 'default'.",
+                             LogLevel::Warning));
+    Frames(3);
+    EXPECT_FALSE(worlds->IsSwitching());
+    ASSERT_EQ(map->RegisteredSettlements().size(), 50u);
+    EXPECT_EQ(before.get(), nullptr);  // the old world's settlement is gone
+    EXPECT_TRUE(map->RegisteredSettlements()[0]->CityGarrison()->HasUnits());
+}
+
+}  // namespace
+}  // namespace vask::test
