@@ -23,6 +23,8 @@ public:
     virtual int64_t GetResourceBalance(const std::string& currencyId, int64_t fallback) const = 0;
     // skipSave false writes both currency cache files at once.
     virtual void SetResourceBalance(const std::string& currencyId, int64_t value, bool skipSave) = 0;
+    // Grants (or takes) energy; the campaign manager keeps it under its cap.
+    virtual void AddEnergy(int amount) { SetResourceBalance("ENERGY", GetResourceBalance("ENERGY", 0) + amount, false); }
 
     static ICampaignManagerLink* Current() { return Storage(); }
     static void SetCurrent(ICampaignManagerLink* link) { Storage() = link; }

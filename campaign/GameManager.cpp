@@ -41,8 +41,10 @@ void GameManager::Start() {
     // After the battle flow's subscriptions, so that on BattleEnd the battle flow runs first.
     if (CampaignLinks::Current().initializeDiplomacy) CampaignLinks::Current().initializeDiplomacy();
     CacheRestore(false);
-    ApplyInspectorBalancesAfterCacheRestore();
+    // The refill settles the time the app was closed before anything else writes ENERGY: a write
+    // re-anchors an expired timer on now, and the points due since its end would be lost.
     ApplyPassiveEnergyRegenFromElapsedRealTime();
+    ApplyInspectorBalancesAfterCacheRestore();
     SeedEnergyToMaxOnFirstRun();
     _resourceDataInitialized = true;
     if (VaskGameAudio* audio = VaskGameAudio::Instance()) audio->PlayAmbient();
@@ -85,6 +87,12 @@ void GameManager::OnApplicationQuit() {
 }
 
 void GameManager::SaveLifecycleState() {
+    if (!CanSaveActiveWorldState()) {
+        // The active world was reset (or failed to load): its folder gets nothing of ours, while
+        // the profile's balances still save.
+        SaveCurrencyCache(ProfileCurrencyCacheFile, BuildCurrencyCacheSave(CurrencyScope::ProfileGlobal));
+        return;
+    }
     ResourceSave(false);
     SaveGarrionData();
     SavePlayerMapPosition();
@@ -121,7 +129,7 @@ void GameManager::RegisterAsPlayerController(Component* pc) {
     if (!gm) return;
     gm->playerController = pc;
     gm->CaptureDefaultPlayerMapPosition();
-    gm->ApplySavedPlayerMapPosition();
+    gm->ApplySavedPlayerMapPosition(pc, gm->_defaultPlayerMapPosition, false);
 }
 
 // ---- Unit classes ----
@@ -238,7 +246,6 @@ GameManager* BuildGameManagerObject() {
     gm->statCoinConsumption = UnitStatSO::Load("Stats/CoinConsumption");
     gm->statFoodConsumption = UnitStatSO::Load("Stats/FoodConsumption");
     gm->defaultUnitSprite = "Sprites/Units/Warrior";  // a plain soldier stands for any line
-    gm->energyDeltaDevTest = 5;
     go->SetActive(true);
     return gm;
 }

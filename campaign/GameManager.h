@@ -25,12 +25,14 @@
 #include "core/JsonDataService.h"
 #include "core/ui/PopupOverlayHost.h"
 #include "engine/scene/Component.h"
+#include "engine/math/Math.h"
 #include "engine/scene/Object.h"
 
 namespace vask {
 
 class BattleResultPanel;
 class Garrison;
+class SettlementController;
 struct BattleResult;
 struct UnitStatSO;
 struct ProfileStartConfigSO;
@@ -65,6 +67,21 @@ struct CampaignLinks {
     std::function<void()> notifyInGameDayRollover;
     // Takes the battle triggers off a copied battle marker (and its children), so it only shows.
     std::function<void(GameObject* marker)> removeBattlePoints;
+    // The party token walks this frame (the day clock runs only then).
+    std::function<bool()> isPartyMoving;
+    // The map accepts the point (a map tile lies there); an empty slot: no map, every point counts.
+    std::function<bool(const Vector3& position)> isValidMapPosition;
+    // The map's settlement controllers; null without a map.
+    std::function<const std::vector<Ref<SettlementController>>*()> mapSettlements;
+    std::function<void()> snapMapCameraToPlayer;
+    // The battle controller is registered and plans or fights; the result panel is open.
+    std::function<bool()> isBattleInPlanningOrCombat;
+    std::function<bool()> isBattleResultPanelOpen;
+    // The battle flow re-announces the army size; cancels its pending switch of the screen UI.
+    std::function<void()> refreshPlayerArmyCountUI;
+    std::function<void()> cancelPendingBattleUiSwitch;
+    std::function<void()> hideDiplomacyPanelInstant;
+    std::function<void()> openAdTestSuite;  // the rewarded-ad service's test suite
 
     static CampaignLinks& Current() {
         static CampaignLinks links;
@@ -176,12 +193,9 @@ public:
     float inGameDayLengthSeconds = 160.0f;  // seconds of party movement per day; at least 1
     float _inGameDayRemainingMovementSeconds = 160.0f;
     bool _restoredDayRemaining = false;  // the last read world file gave the remaining day
-    int _armyLossDivisorPerShortage = 10;  // divides the army loss per daily shortage
-    // Share of the upkeep of the player's settlement garrisons paid daily; read it clamped.
-    float _stationedGarrisonUpkeepMultiplier = 0.4f;
-    // The multiplier in [0, 1] (a value that is not a number reads as 0); the computer factions'
-    // economy uses the same value.
-    float StationedGarrisonUpkeepMultiplier() const;
+    int _armyLossDivisorPerShortage = 10;  // a shortage costs units / divisor (at least 1)
+    float _stationedGarrisonUpkeepMultiplier = 0.4f;  // share of the cities' upkeep the player pays
+    int energyDeltaDevTest = 1;                       // the developer energy button's amount
 
     // --- Energy ---
     float energyRecoveryIntervalMinutes = 30.0f;
@@ -191,7 +205,6 @@ public:
     bool _loggedMissingProfileStartConfig = false;
     // While true, writes of ENERGY leave the refill timer alone (restores, seeding, world loads).
     bool _suppressEnergyTimerSync = false;
-    int energyDeltaDevTest = 0;  // energy added by the developer energy button (scene)
 
     // --- Persistence ---
     JsonDataService dataService;
@@ -332,13 +345,83 @@ public:
     bool TryCreatePlayerStartGarrisonSave(GarrisonSave& save);
     float InGameDayLengthSeconds() const { return inGameDayLengthSeconds < 1.0f ? 1.0f : inGameDayLengthSeconds; }
 
-    // --- Start and save steps of the energy refill and the party's map position ---
-    // Not built yet: each of these five does nothing (no refill, no timer, no position file).
+    // --- Energy refill over real time ---
+    float EnergyRecoveryIntervalMinutes() const {
+        return energyRecoveryIntervalMinutes <= 0.0f ? 30.0f : energyRecoveryIntervalMinutes;
+    }
+    // The cap, read from the profile start configuration first; 0 or less reads as 7.
+    int MaxEnergyForPassiveRegenCap();
     void ApplyPassiveEnergyRegenFromElapsedRealTime();
+    // Re-anchors the "energy_regen" timer on its present end (now when there is none).
     void SyncEnergyRegenTimer();
-    void SavePlayerMapPosition();
+    // Keeps a future end; moves a passed one to the first later boundary of the same interval grid.
+    void SyncEnergyRegenTimer(int64_t previousTimerEndUtcTicks, int64_t nowUtcTicks);
+    // Adds (or with a negative amount subtracts) energy, never above the cap; saves both files.
+    void AddEnergy(int addAmount) override;
+    void EnsureEnergySettingsValid();
+
+    // --- Day clock and daily economy ---
+    void Update() override;
+    float InGameDayRemainingMovementSeconds() const { return _inGameDayRemainingMovementSeconds; }
+    // The multiplier in [0, 1]; a value that is not a number reads as 0 (it would poison the coin sums).
+    float StationedGarrisonUpkeepMultiplier() const;
+    // income - (army upkeep + city upkeep x multiplier clamped into [0, 1]), in single precision,
+    // rounded half to even.
+    static int64_t DailyNetCoin(float income, float armyUpkeep, float cityUpkeep, float multiplier);
+    // Units lost per shortage: units / divisor rounded half to even, at least 1.
+    static int ShortageLoss(int units, int divisor);
+    void TickInGameDayMovement(float deltaTime);
+    void ApplyInGameDayRollover();
+    int64_t GetLiveDailyNetCoin() const;
+    int64_t GetLiveDailyNetFood() const;
+    int64_t GetDayDelta(const std::string& resId) const;
+    float CalculateOwnedSettlementCityUpkeep() const;
+    static float CalculatePlayerArmyFoodUpkeep(const Garrison* garrison);
+    void ApplyShortageArmyPenalty(int64_t foodUnclamped, int64_t coinUnclamped);
+    void RefreshDayTempUi();
+    void OpenTestSuite();
+    void DevTestAddEnergy() { AddEnergy(energyDeltaDevTest); }
+
+    // --- The party's map position ---
+    Vector3 _defaultPlayerMapPosition;
+    Vector3 _lastKnownValidPlayerMapPosition;
+    bool _hasLastKnownValidPlayerMapPosition = false;
+    Vector3 _battleFlowPlayerMapPosition;  // set and cleared by the battle flow
+    bool _hasBattleFlowPlayerMapPosition = false;
+    // The battle recovery cache (the battle flow fills it at Start).
+    std::string _cachedPlayerBattleGarrisonId;
+    std::optional<GarrisonSave> _cachedPlayerBattleGarrisonSave;
+
+    static constexpr const char* PlayerMapPositionFileName = "player_map_position.json";
+    static constexpr const char* LegacyPlayerMapPositionFile = "/player_map_position.json";
     void CaptureDefaultPlayerMapPosition();
-    void ApplySavedPlayerMapPosition();
+    void ApplySavedPlayerMapPosition(Component* pc, Vector3 fallbackPosition, bool validateAgainstMap);
+    void ApplySavedPlayerMapPosition(Component* pc) { ApplySavedPlayerMapPosition(pc, _defaultPlayerMapPosition, false); }
+    void ApplyDefaultPlayerMapPosition(Component* pc, Vector3 fallbackPosition);
+    void ApplyDefaultPlayerMapPosition(Component* pc) { ApplyDefaultPlayerMapPosition(pc, _defaultPlayerMapPosition); }
+    void SavePlayerMapPosition();
+    bool TryResolvePlayerMapPositionForSave(Vector3& position);
+    bool ShouldUseStableMapPositionForSave() const;
+    bool TryGetCurrentValidPlayerMapPosition(Vector3& position) const;
+    void RememberValidPlayerMapPosition(Vector3 position);
+    void ClearPlayerMapPositionRuntimeSnapshots();
+    void TryMigrateLegacyPlayerMapPositionIfNeeded();
+    static std::string GetActiveWorldPlayerMapPositionFile();
+    static std::string GetDefaultWorldPlayerMapPositionFile() { return "worlds/default/player_map_position.json"; }
+
+    // --- World switch hooks ---
+    void SaveActiveWorldState();
+    // Throws on to the switch when a step fails; the old world's state is then never saved into
+    // the new world's folder.
+    void LoadActiveWorldStateBeforeRuntimeObjects(const WorldDefinitionRuntime* world);
+    void ApplyActiveWorldStateToRuntimeObjects(const WorldDefinitionRuntime* world);
+    void ApplyActiveWorldStateToRuntimeObjects(const WorldDefinitionRuntime* world, Vector3 fallbackPlayerPosition);
+    void ClearActiveWorldLocalRuntimeStateAfterReset();
+    void HideAllGamePopupsForMainMenu();
+    void ApplyActiveWorldGarrisonSavesToRegisteredGarrisons();
+    // False while the active world's folder must not receive this manager's world state: after a
+    // reset of that world, and after a world load that failed part-way, until a load succeeds.
+    bool CanSaveActiveWorldState() const { return !_activeWorldStateUnsaveable; }
 
     // --- Battle flow queries and the start panel (the panel itself is the battle flow's link) ---
     // The player's garrison is registered and has units.
@@ -350,6 +433,12 @@ public:
     bool PopUpBattlePanel(const std::string& enemyGarrisonId);
     bool PopUpBattlePanel() { return PopUpBattlePanel(std::string()); }
 
+    // The soldiers in the player's army (0 without its garrison).
+    int GetPlayerArmyCount() const;
+    // Re-announces the army size to the HUD as an unchanged count (the battle flow's own when it
+    // fills CampaignLinks::refreshPlayerArmyCountUI).
+    void RefreshPlayerArmyCountUI();
+
     bool garrisonDataLoaded() const { return _garrisonDataLoaded; }
 
 private:
@@ -360,6 +449,8 @@ private:
     void HandleBattleEnd(const BattleResult& result);
     std::optional<GarrisonSaveTable> ReadGarrisonTable(const std::string& path);
     bool _profileStartConfigLookedUp = false;
+    bool _activeWorldStateUnsaveable = false;
+    bool _startupEnergyRefillDone = false;
 
     bool _garrisonDataLoaded = false;
     bool _subscribed = false;

@@ -102,6 +102,12 @@ std::optional<Timer> TimerManager::GetTimer(const std::string& id) const {
     return it->second->Clone();
 }
 
+std::optional<Timer> TimerManager::GetTimerAsLoaded(const std::string& id) const {
+    auto it = _timersAsLoaded.find(id);
+    if (it == _timersAsLoaded.end() || !it->second) return std::nullopt;
+    return it->second;
+}
+
 int TimerManager::CleanupExpiredTimers() {
     int removed = 0;
     for (auto it = timers.begin(); it != timers.end();) {
@@ -120,6 +126,7 @@ void TimerManager::LoadTimerData() {
         DataLoadStatus status = DataLoadStatus::NoFile;
         auto loaded = _dataService.LoadData<TimersFileRecord>(TimersFile, _encryptionEnabled, &status);
         timers = loaded ? std::move(loaded->entries) : std::map<std::string, std::optional<Timer>>{};
+        _timersAsLoaded = timers;
         if (status == DataLoadStatus::Unreadable) {
             // The store kept the unreadable file aside; saying it loaded would hide the lost timers.
             Log::Error("Timer data couldn't be loaded! {} could not be read; starting with no timers.", TimersFile);

@@ -44,6 +44,9 @@ public:
     // A copy of the entry's timer, expired or not; nothing for an empty id or a missing entry.
     std::optional<Timer> GetTimer(const std::string& id) const;
     std::optional<Timer> GetTimerRaw(const std::string& id) const { return GetTimer(id); }
+    // The entry as the file held it when it was last read, expired or not: what start-up code that
+    // settles time passed while the app was closed reads once the cleanup of a save dropped it.
+    std::optional<Timer> GetTimerAsLoaded(const std::string& id) const;
     // Removes entries whose timer is missing or no longer running; returns how many.
     int CleanupExpiredTimers();
 
@@ -56,6 +59,7 @@ public:
 
 private:
     JsonDataService _dataService;
+    std::map<std::string, std::optional<Timer>> _timersAsLoaded;
     bool _encryptionEnabled = false;
 };
 

@@ -41,8 +41,7 @@ void AdManager::GrantReward(AdReason reason, int amount) {
             break;
         case AdReason::FreeEnergy:
             Log::Info("Granting Free Energy Reward: {}", amount);
-            if (campaign)
-                campaign->SetResourceBalance("ENERGY", campaign->GetResourceBalance("ENERGY", 0) + amount, false);
+            if (campaign) campaign->AddEnergy(amount);  // under the cap, like every energy grant
             break;
         case AdReason::BattleTripleReward: Log::Info("Granting After Battle Multiplied Reward"); break;
         case AdReason::BAttleRecoverLossReward: Log::Info("Granting After Battle Recover Loss Reward"); break;

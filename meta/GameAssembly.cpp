@@ -17,6 +17,8 @@
 #include "core/GameInitiator.h"
 #include "core/EventBusService.h"
 #include "core/GameScenes.h"
+#include "core/SingletonService.h"
+#include "economy/AdManager.h"
 #include "economy/EconomyScenes.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
@@ -24,12 +26,12 @@
 #include "engine/scene/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
+#include "map/MapHud.h"
 #include "map/MapScene.h"
 #include "map/CameraController.h"
 #include "map/PartyScene.h"
 #include "map/PlayerController.h"
 #include "engine/physics/Collider2D.h"
-#include "core/SingletonService.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
@@ -107,6 +109,7 @@ void BuildGameScene() {
     BuildPartyAndMapCameraObjects();
     static MapCameraForBattle mapCameraForBattle;
     IBattleCameraController::Current() = &mapCameraForBattle;
+    BuildMapHudObjects();
     BuildEconomyGameSceneObjects();
 }
 
@@ -161,6 +164,29 @@ void LinkMapToStrategicLayer() {
         return squads;
     };
 }
+// The campaign manager asks the map about points and settlements through these.
+void LinkCampaignToMap() {
+    CampaignLinks& links = CampaignLinks::Current();
+    links.isValidMapPosition = [](const Vector3& position) {
+        MapManager* map = SingletonService::TryGet<MapManager>();
+        return !map || map->IsValidMapPosition(position);
+    };
+    links.mapSettlements = []() -> const std::vector<Ref<SettlementController>>* {
+        MapManager* map = SingletonService::TryGet<MapManager>();
+        return map ? &map->RegisteredSettlements() : nullptr;
+    };
+    links.isPartyMoving = [] {
+        GameManager* gm = GameManager::Current();
+        auto* party = gm ? dynamic_cast<PlayerController*>(gm->playerController.get()) : nullptr;
+        return party && party->IsMoving();
+    };
+    links.openAdTestSuite = [] {
+        if (AdManager* ads = SingletonService::TryGet<AdManager>()) ads->OpenTestSuite();
+    };
+    links.snapMapCameraToPlayer = [] {
+        if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
+    };
+}
 }  // namespace
 
 void RegisterGameScenes() {
@@ -170,6 +196,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     LinkMapToStrategicLayer();
+    LinkCampaignToMap();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;

@@ -72,10 +72,20 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
         Log::Error("WorldSwitchService: MapManager is not ready.");
         co_return;
     }
+    if (gameManager && _hasLoadedWorld) gameManager->SaveActiveWorldState();
     mapManager->ClearCurrentWorldRuntime();
     WorldSaveContext::CommitActiveWorld(&world);
     SettlementData::SettlementsData::LoadForWorld(world.settlementLayout);
-    if (gameManager) gameManager->SetActiveWorldStartConfig(&world);
+    if (gameManager) {
+        gameManager->SetActiveWorldStartConfig(&world);
+        try {
+            gameManager->LoadActiveWorldStateBeforeRuntimeObjects(&world);
+        } catch (const std::exception& e) {
+            Log::Error("WorldSwitchService: The campaign state of world '" + world.WorldId() + "' could not be loaded: " +
+                       e.what());
+            co_return;
+        }
+    }
     WorldLoadResult loaded = mapManager->TryLoadWorld(&world);
     if (!loaded.Success) {
         Log::Warning("WorldSwitchService: Failed to load world map '" + world.WorldId() + "'. " + loaded.Message);
@@ -83,6 +93,8 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     }
     mapManager->SpawnSettlements(world.settlementLayout);
     co_await NextFrame();
+    gameManager = GetService<GameManager>();
+    if (gameManager) gameManager->ApplyActiveWorldStateToRuntimeObjects(&world);
 
     if (EventBusService::OnSettlementsStateReloaded.HasHandlers()) EventBusService::OnSettlementsStateReloaded.Raise();
     EuropeSettlementGarrisonSeedMigration::RunIfNeeded(world.WorldId(), &mapManager->RegisteredSettlements());
@@ -90,6 +102,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
     WorldSaveContext::NotifyActiveWorldChanged();
     _hasLoadedWorld = true;
+    if (gameManager) gameManager->HideAllGamePopupsForMainMenu();
     Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
 }
 

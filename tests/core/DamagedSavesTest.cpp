@@ -106,9 +106,10 @@ protected:
 TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const Snapshot player = PlayersFolder();
-    // The six files above, the settlements file, and the default world's two garrison migration
-    // markers written when its settlements first load.
-    ASSERT_EQ(player.size(), 9u);
+    // The six files above, the settlements file, the party's map position, and the default
+    // world's two garrison migration markers written when its settlements first load.
+    ASSERT_EQ(player.size(), 10u);
+    ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
     // An undamaged folder is a fixed point: starting again changes nothing.
     ASSERT_EQ(RunGame(), 0);
     ASSERT_EQ(Take(data.path()), player);
@@ -207,6 +208,17 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         Snapshot after = Take(data.path());
         for (const auto& [relative, text] : player) {
             if (relative == c.file) continue;
+            if (relative == "timers.json" && c.file == "currency_global_cache.json") {
+                // A lost profile file gives the player full energy again, and the refill timer
+                // only runs below the cap: every other timer comes through as it was.
+                auto withoutEnergy = [](const std::string& t) {
+                    Json j = Json::parse(t, nullptr, false);
+                    if (j.is_object()) j.erase("energy_regen");
+                    return j.dump();
+                };
+                EXPECT_EQ(withoutEnergy(after.count(relative) ? after[relative] : "{}"), withoutEnergy(text));
+                continue;
+            }
             EXPECT_EQ(after.count(relative) ? after[relative] : "<gone>", text) << relative;
         }
         // Besides the player's files, only kept copies of the damaged one.
