@@ -1,6 +1,6 @@
-// What the battle controller asks of the map's camera controller and the map runtime, which fill
-// these in when they exist. The map camera and map runtime are not built yet: nothing fills them
-// in the game so far (the headless battle runner installs its own battlefield camera).
+// What the battle controller asks of the map's camera controller and the map runtime. The game's
+// assembly installs the camera (the headless battle runner its own battlefield camera); nothing
+// installs the map's tile lookup yet, so the battlefield takes its fallback tint.
 #pragma once
 
 #include <optional>
@@ -33,6 +33,9 @@ public:
     virtual void RestorePrevCameraState() = 0;
     // Its battlefield box, used when the controller has no confiner of its own.
     virtual std::optional<Bounds> BattleConfinerBounds() const { return std::nullopt; }
+    // A screen point on the battlefield plane (z = 0); the main camera's projection unless the
+    // controller knows better. False without a camera.
+    virtual bool TryScreenToGameplayPlane(Vector2 screenPosition, Vector3& world) const;
 
     static IBattleCameraController*& Current() {
         static IBattleCameraController* current = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "battle/BattleFlow.h"
 #include "battle/BattlePlanningUIBinder.h"
 #include "battle/BattlefieldTerrainGenerator.h"
 #include "battle/BattleWarrior.h"
@@ -81,8 +82,10 @@ void BattleManager::Awake() {
 void BattleManager::Start() {
     _current = this;
     BattleWarrior::SetBattleManager(this);
+    BattleFlow::RegisterAsBattleManager(this);
     playerUnitPlacementMode = PlayerUnitPlacementMode::TapPlace;
     if (!planningPhaseUi) planningPhaseUi = Engine::FindObjectOfType<BattlePlanningUIBinder>(true);
+    SyncPlacementModeToggles();
 }
 
 void BattleManager::OnDestroy() {
@@ -209,6 +212,7 @@ bool BattleManager::StartBattle(BattleRosterSnapshotPtr allies, BattleRosterSnap
         ApplyTileStyle(tiles->DetectMapTile(gm->playerController->transform().position()));
 
     if (isActiveAndEnabled()) StartRoutine(GenerateBattlefieldVisuals());
+    if (BattleFlow* flow = BattleFlow::Current()) flow->SetMainMapUIVisible(false);
 
     camera->SetFollowPlayerWhileMoving(false);
     camera->ConfineToBattlefield();
@@ -588,6 +592,7 @@ void BattleManager::ResetBattleRuntimeState() {
     _initialAllies = _initialEnemies = 0;
     _enemyFormationWorldShift = {};
     _activeBattleTile = nullptr;
+    if (BattleFlow* flow = BattleFlow::Current()) flow->SetMainMapUIVisible(true);
     if (IBattleCameraController* camera = IBattleCameraController::Current()) {
         camera->SetPanEnabled(true);
         camera->RestorePrevCameraState();

@@ -86,6 +86,7 @@ public:
     float winCoinRewardFromEnemyUpkeepMultiplier = 0.35f;
     Ref<BattlePlanningUIBinder> planningPhaseUi;
     PlayerUnitPlacementMode playerUnitPlacementMode = PlayerUnitPlacementMode::TapPlace;
+    Ref<Toggle> tapToggle, swipeToggle, removeToggle;  // the planning HUD's mode toggles
     Ref<GameObject> _poolParent;                // the controller's own object when unset
 
     // The controller of the running scene (set when it starts).
@@ -186,6 +187,28 @@ public:
     Vector3 ClampToPlanningZone(Vector3 worldPosition, RelationshipType relation) const;
     bool IsInPlanningZone(Vector3 worldPosition, RelationshipType relation) const;
 
+    // --- Planning: placement by the player ---
+    PlayerUnitPlacementMode PlacementMode() const { return playerUnitPlacementMode; }
+    int AvailablePlanningAllySlots() const;
+    const BattleRosterSnapshotPtr& GetPlanningAllySnapshot() const { return _allySnapshot; }
+    BattleRosterSnapshotPtr GetPlanningDeployableAllySnapshot() const;
+    BattleRosterSnapshotPtr GetPlanningRemainingAllySnapshot() const;
+    void OnPlacementModeToggleChanged(Toggle* changedToggle);
+    void SyncPlacementModeToggles();
+    bool TryGetPlanningWorldPositionFromScreenPoint(Vector2 screenPosition, Vector3& world) const;
+    bool TryDeployPlanningAllyAtScreenPoint(Vector2 screenPosition);
+    bool TryDeployPlanningAllyAtWorldPosition(Vector3 worldPosition);
+    bool TryDeployPlanningAllyAtWorldPoint(Vector3 worldPosition) { return TryDeployPlanningAllyAtWorldPosition(worldPosition); }
+    int TryDeployPlanningAlliesAlongWorldPath(Vector3 fromWorld, Vector3 toWorld, float spacing);
+    bool TryDequeuePlanningAllyEntry(const GarrisonUnitPtr& selectedUnit, BattleRosterSpawnEntry& entry);
+    static bool AreSamePlanningUnit(const GarrisonUnit* a, const GarrisonUnit* b);
+    bool TryRemovePlanningAllyAtScreenPoint(Vector2 screenPosition);
+    bool TryRemovePlanningAllyAtWorldPoint(Vector3 worldPosition);
+    bool TryGetPlanningAllyAtWorldPoint(Vector3 worldPosition, BattleWarrior*& warrior) const;
+    bool TryRemovePlanningAlly(BattleWarrior* warrior);
+    GarrisonUnitPtr BuildPlanningUnitFromWarrior(BattleWarrior* warrior) const;
+    void RestorePlanningEntry(BattleRosterSpawnEntry entry);
+
     // --- Result ---
     void RegisterWarriorCasualty(BattleWarrior* warrior);
     void CheckForWin();
@@ -231,6 +254,7 @@ private:
     BattleFormationLayout _allyLayout = BattleFormationLayout::StandardLine;
     BattleResult _lastResult;
     std::vector<BattleWarrior*> _scratch;
+    bool _suppressPlacementToggleCallback = false;
 
     static inline Ref<BattleManager> _current;
 };

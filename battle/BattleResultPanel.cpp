@@ -9,6 +9,7 @@
 #include "core/ui/PopupImage.h"
 #include "engine/assets/Assets.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRegistry.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tween/Ease.h"
@@ -20,9 +21,12 @@ namespace vask {
 
 namespace {
 
-// The packaged picture of that name; nothing while it is not drawn yet.
+// The sprite of that name from the packaged atlases, else a packaged picture of that name;
+// nothing while it is not drawn yet.
 std::shared_ptr<Sprite> SpriteNamed(const std::string& name) {
-    if (name.empty() || !Assets::Exists(name, ".png")) return nullptr;
+    if (name.empty()) return nullptr;
+    if (auto sprite = SpriteRegistry::Find(name)) return sprite;
+    if (!Assets::Exists(name, ".png")) return nullptr;
     auto texture = Texture::Load(name);
     return texture ? Sprite::Create(texture) : nullptr;
 }

@@ -30,8 +30,7 @@ struct BattleResultSO {
     std::string resultName() const;
 };
 
-// The advertisement button as the panel drives it; the shop's buy button stands here. No button
-// of the shop implements it yet, so the panel only remembers the reason it would show.
+// The advertisement button as the panel drives it (the battle scene's BattleResultAdButton).
 class IRewardedAdButton {
 public:
     virtual ~IRewardedAdButton() = default;
@@ -66,8 +65,8 @@ public:
     float actionTime = 0.5f;
     std::vector<BattleReward> rewardsCache;
 
-    // What the battle flow and the worlds layer do at the panel's calls; both fill these in when
-    // they exist (the battle recovery cache and world completion are not built yet).
+    // What the battle flow (the first two) and the worlds layer do at the panel's calls; each
+    // fills its own in.
     static inline std::function<void()> restorePlayerGarrisonAfterBattleAd;
     static inline std::function<void()> clearPlayerBattleRecoveryCache;
     static inline std::function<void()> showPendingWorldCompletion;

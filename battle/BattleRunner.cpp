@@ -12,6 +12,7 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleNPCData.h"
+#include "battle/BattlePlanningHudScene.h"
 #include "battle/BattleRosterSnapshot.h"
 #include "battle/BattleWarrior.h"
 #include "battle/BattlefieldScene.h"
@@ -23,16 +24,20 @@
 #include "core/SingletonService.h"
 #include "core/UpdateManagerSCRIPT.h"
 #include "core/WorldSaveContext.h"
+#include "core/ui/GameSkin.h"
 #include "engine/audio/Audio.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/PlatformEvents.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Physics2DRaycaster.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiFactory.h"
 
 namespace vask {
@@ -284,6 +289,14 @@ BattleSession::~BattleSession() {
     WallClock::UseSystemClock();
 }
 
+void BattleSession::EnablePlanning() {
+    Input::Install();
+    InstallGameSkin();
+    Canvas* canvas = UiFactory::CreateCanvas("BattleHud");
+    BuildBattlePlanningHud(_manager, canvas->rectTransform());
+    Engine::Step(Time::FixedDeltaTime);
+}
+
 bool BattleSession::Start() {
     return _manager->StartBattle(BattleRosterSnapshot::FromGarrisonDeployable(PlayerGarrisonId),
                                  BattleRosterSnapshot::FromGarrisonDeployable(EnemyGarrisonId), PlayerGarrisonId,
@@ -306,6 +319,9 @@ std::vector<BattleRunStack> BattleSession::EnemyLeft() const { return StacksLeft
 BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& options) {
     BattleRunResult result;
     BattleSession session(input);
+    if (options.watch) Input::Install();
+    bool planning = options.plan && options.watch;
+    if (planning) session.EnablePlanning();
     if (!session.Start()) {
         result.error = "the battle could not start (see the log above)";
         return result;
@@ -319,8 +335,10 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     auto frame = [&] {
         if (options.watch || shotPending) {
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
+                PlatformEvents::Dispatch(e);  // taps and clicks reach the input module
                 if (e.type == SDL_QUIT) open = false;
+            }
         }
         session.Frame();
         ++steps;
@@ -342,6 +360,8 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     while (open && !session.ended() && bm->RemainingEnemyReserveCount() > 0 &&
            bm->ActiveEnemyCount() < bm->ActiveEnemyCap())
         frame();
+    // The player places soldiers and presses Play; else the whole army enters with combat.
+    while (planning && open && !session.ended() && !bm->IsCombatActive()) frame();
     if (open) session.BeginCombat();
     while (open && !session.ended() && elapsed() < options.maxGameSeconds) frame();
     result.finished = session.ended();
@@ -360,14 +380,15 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
 
 int RunBattleRunnerMain(int argc, char** argv) {
     const char* usage =
-        "usage: vask-battle FILE|- [--watch] [--screenshot SHOT.png --at SECONDS]\n"
+        "usage: vask-battle FILE|- [--watch [--plan]] [--screenshot SHOT.png --at SECONDS]\n"
         "FILE holds {\"seed\": 7, \"player\": [{\"class\": \"Knight\", \"count\": 120}], \"enemy\": [...]}\n";
     std::string file, shot;
-    bool watch = false;
+    bool watch = false, plan = false;
     std::optional<float> at;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--watch") watch = true;
+        else if (a == "--plan") plan = true;
         else if (a == "--screenshot" && i + 1 < argc) shot = argv[++i];
         else if (a == "--at" && i + 1 < argc) {
             char* end = nullptr;
@@ -414,6 +435,7 @@ int RunBattleRunnerMain(int argc, char** argv) {
     Log::SetConsoleLevel(LogLevel::Warning);
     BattleRunOptions options;
     options.watch = watch;
+    options.plan = plan;
     options.screenshotPath = shot;
     options.screenshotAtSeconds = at.value_or(0);
     bool window = watch || !shot.empty();

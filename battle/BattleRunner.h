@@ -25,6 +25,7 @@ struct BattleRunInput {
 
 struct BattleRunOptions {
     bool watch = false;              // a window shows the battle in real time
+    bool plan = false;               // with watch: the player places the army and presses Play
     std::string screenshotPath;      // written at screenshotAtSeconds of game time
     float screenshotAtSeconds = 0;
     double maxGameSeconds = 1800;    // a battle still undecided then is reported as unfinished
@@ -54,6 +55,8 @@ public:
     BattleSession(const BattleSession&) = delete;
     BattleSession& operator=(const BattleSession&) = delete;
 
+    // The planning HUD and the battlefield's tap and swipe input, before Start.
+    void EnablePlanning();
     // StartBattle with both armies; false when the controller refuses.
     bool Start();
     // Frames until the enemy has marched in (its cap or its roster used up).
@@ -81,7 +84,7 @@ std::optional<BattleRunInput> ParseBattleRunInput(const std::string& text, std::
 // Fights the battle to its end. Sets up its own scene in a private data folder and clears it after.
 BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& options = {});
 
-// The command line of vask-battle: FILE (or - for stdin), --watch, --screenshot SHOT --at SECONDS.
+// The command line of vask-battle: FILE (or - for stdin), --watch, --plan, --screenshot SHOT --at SECONDS.
 int RunBattleRunnerMain(int argc, char** argv);
 
 }  // namespace vask

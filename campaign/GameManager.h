@@ -428,8 +428,8 @@ public:
     bool PlayerArmyHasUnitsForBattle() const;
     // Only a registered garrison on a settlement whose state is not the player's costs energy.
     bool BattleAgainstEnemyRequiresEnergy(const std::string& enemyGarrisonId) const;
-    // Opens the start panel against the garrison; false when it refused. Does not open any panel
-    // until the battle flow fills CampaignLinks::popUpBattlePanel.
+    // Opens the start panel against the garrison (through the battle flow's link); false when it
+    // refused.
     bool PopUpBattlePanel(const std::string& enemyGarrisonId);
     bool PopUpBattlePanel() { return PopUpBattlePanel(std::string()); }
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "battle/BattleFlow.h"
 #include "battle/BattleLinks.h"
 #include "battle/BattleNPCData.h"
 #include "battle/BattleResultPanel.h"
 #include "battle/BattlefieldScene.h"
+#include "battle/BattleScreens.h"
 #include "campaign/GameManager.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
@@ -89,6 +91,11 @@ public:
     void RestorePrevCameraState() override {
         if (CameraController* c = CameraController::Instance()) c->RestorePrevCameraState();
     }
+    bool TryScreenToGameplayPlane(Vector2 screenPosition, Vector3& world) const override {
+        CameraController* c = CameraController::Instance();
+        return c ? c->TryScreenToGameplayPlane(screenPosition, world)
+                 : IBattleCameraController::TryScreenToGameplayPlane(screenPosition, world);
+    }
     std::optional<Bounds> BattleConfinerBounds() const override {
         CameraController* c = CameraController::Instance();
         BoxVolume* box = c ? c->battleConfiner.get() : nullptr;
@@ -103,7 +110,7 @@ void BuildMainMenuScene() {
 }
 
 void BuildGameScene() {
-    BuildGameManagerObject();
+    BuildBattleFlow(BuildGameManagerObject());
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
     BuildPartyAndMapCameraObjects();
@@ -113,7 +120,7 @@ void BuildGameScene() {
     BuildEconomyGameSceneObjects();
 }
 
-void BuildBattlefieldScene() { BuildBattlefield(); }
+void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
 
 // Until the main menu starts worlds, the game goes straight into the default world once every
 // scene is up, through the world switch, with the camera over the party's spawn.
@@ -200,6 +207,10 @@ void RegisterGameScenes() {
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
+    BattleFlow::originFactionOf = [](GameObject* go) -> std::optional<Relationships::OwnerType> {
+        auto* squad = go ? go->GetComponent<AmbientSquadController>() : nullptr;
+        return squad ? std::optional(squad->OriginFaction()) : std::nullopt;
+    };
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
         BootstrapSetup setup;
         setup.relationShipData = std::make_shared<RelationShipDataRecord>();

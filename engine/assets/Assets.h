@@ -50,7 +50,7 @@ public:
     static std::optional<Picture> LoadPictureFile(const std::string& path);
     // PNG (or any format the picture reader knows) data in memory, decoded the same way; `what`
     // names the data in log lines.
-    static std::optional<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& what);
+    static std::optional<Picture> DecodePicture(std::span<const uint8_t> bytes, const std::string& what = "in memory");
     static bool SavePicturePng(const Picture& picture, const std::string& path);
 };
 
