@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "battle/BattleManager.h"
@@ -89,7 +90,9 @@ bool ReadSide(const Json& root, const char* key, std::vector<BattleRunStack>& ou
                 return false;
             }
             for (const Json& v : *up) {
-                if (!v.is_number_integer() || v.get<int>() < -1) {
+                // Read wide first: a number past int's range would otherwise wrap into a real branch.
+                if (!v.is_number_integer() || v.get<long long>() < -1 ||
+                    v.get<long long>() > std::numeric_limits<int>::max()) {
                     error = where + ": \"upgrades\" holds branch numbers of -1 or more";
                     return false;
                 }

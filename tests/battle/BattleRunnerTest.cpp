@@ -63,6 +63,10 @@ TEST(BattleRunnerTest, BadFilesAreRefusedWithAReason) {
         {R"({"seed": 1, "player": [{"class": "Warrior", "count": -2}], "enemy": []})", "whole \"count\""},
         {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2, "upgrades": [0, "x"]}], "enemy": []})",
          "branch numbers"},
+        {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2, "upgrades": [4294967296]}], "enemy": []})",
+         "branch numbers"},
+        {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2, "upgrades": [-4294967297]}], "enemy": []})",
+         "branch numbers"},
         {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2}], "enemy": [{"class": "Warrior", "count": 0}]})",
          "at least one soldier"},
     };
