@@ -14,6 +14,7 @@
 #include "campaign/Garrison.h"
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "meta/GameTestSupport.h"
 #include "core/GameScenes.h"
 #include "core/ui/PopupImage.h"
 #include "engine/input/Input.h"
@@ -38,12 +39,7 @@ protected:
         Input::ResetState();
         Input::SetScreenSize(1280, 720);
         Input::SetMousePresent(true);
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        WorldSaveContext::Reset();
-        SettlementData::SettlementsData::ResetCurrent();
-        SettlementController::ResetGarrisonReseedDecision();
-        SettlementController::SettlementVarietyMigrationStore::ResetCache();
+        ResetGameState();
         ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
         WindowSettings w;
         w.width = 1280;
@@ -56,11 +52,7 @@ protected:
         Engine::Reset();
         Graphics::Close();
         HeadlessRenderTest::TearDown();
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        SettlementData::SettlementsData::ResetCurrent();
-        CampaignLinks::Current() = CampaignLinks{};
-        MapRuntimeLinks::Current() = MapRuntimeLinks{};
+        ClearGameState();
     }
     void Shot(const char* name) {
         Graphics::Present();

@@ -2,6 +2,7 @@
 // safe margin, the army button at the bottom left, and the settlement panel sliding in on the right.
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "meta/GameTestSupport.h"
 #include "core/GameScenes.h"
 #include "core/ui/PopupImage.h"
 #include "engine/render/RenderTestSupport.h"
@@ -23,22 +24,13 @@ protected:
         w.visible = false;
         w.resizable = false;
         if (!Graphics::OpenWindow(w)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        WorldSaveContext::Reset();
-        SettlementData::SettlementsData::ResetCurrent();
-        SettlementController::ResetGarrisonReseedDecision();
-        SettlementController::SettlementVarietyMigrationStore::ResetCache();
+        ResetGameState();
     }
     void TearDown() override {
         Engine::Reset();
         Graphics::Close();
         HeadlessRenderTest::TearDown();
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        SettlementData::SettlementsData::ResetCurrent();
-        CampaignLinks::Current() = CampaignLinks{};
-        MapRuntimeLinks::Current() = MapRuntimeLinks{};
+        ClearGameState();
     }
     Picture RenderFrames(int frames) {
         Engine::StepFrames(frames);

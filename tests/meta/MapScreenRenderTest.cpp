@@ -4,6 +4,7 @@
 
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "meta/GameTestSupport.h"
 #include "core/GameScenes.h"
 #include "engine/render/RenderTestSupport.h"
 #include "map/MapManager.h"
@@ -15,20 +16,11 @@ class MapScreenRenderTest : public GlRenderTest {
 protected:
     void SetUp() override {
         GlRenderTest::SetUp();
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        WorldSaveContext::Reset();
-        SettlementData::SettlementsData::ResetCurrent();
-        SettlementController::ResetGarrisonReseedDecision();
-        SettlementController::SettlementVarietyMigrationStore::ResetCache();
+        ResetGameState();
     }
     void TearDown() override {
         GlRenderTest::TearDown();
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        SettlementData::SettlementsData::ResetCurrent();
-        CampaignLinks::Current() = CampaignLinks{};
-        MapRuntimeLinks::Current() = MapRuntimeLinks{};
+        ClearGameState();
     }
 };
 

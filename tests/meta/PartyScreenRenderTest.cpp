@@ -2,6 +2,7 @@
 // middle of the view, and the view still centred on it after a walk.
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "meta/GameTestSupport.h"
 #include "core/GameScenes.h"
 #include "engine/render/RenderTestSupport.h"
 #include "engine/render/SpriteRenderer.h"
@@ -17,21 +18,11 @@ class PartyScreenRenderTest : public GlRenderTest {
 protected:
     void SetUp() override {
         GlRenderTest::SetUp();
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        WorldSaveContext::Reset();
-        SettlementData::SettlementsData::ResetCurrent();
-        SettlementController::ResetGarrisonReseedDecision();
-        SettlementController::SettlementVarietyMigrationStore::ResetCache();
+        ResetGameState();
     }
     void TearDown() override {
         GlRenderTest::TearDown();
-        EventBusService::ClearAllHandlers();
-        SingletonService::ResetCurrent();
-        SettlementData::SettlementsData::ResetCurrent();
-        CampaignLinks::Current() = CampaignLinks{};
-        MapRuntimeLinks::Current() = MapRuntimeLinks{};
-        PartyChaseLinks::Current() = PartyChaseLinks{};
+        ClearGameState();
     }
     // Pixels that differ between two frames inside a box around a screen point.
     static int Differing(const Picture& a, const Picture& b, Vector2 centre, int halfWidth, int below, int above) {
