@@ -150,6 +150,13 @@ void BattleFlow::Awake() {
     links.cancelPendingBattleUiSwitch = [] {
         if (BattleFlow* f = Current()) f->CancelPendingBattleUiSwitch();
     };
+    // A settlement's attack marker only shows: a battle trigger on it would open a test battle.
+    links.removeBattlePoints = [](GameObject* marker) {
+        if (!marker) return;
+        std::vector<BattlePoint*> points;
+        marker->GetComponentsInChildren(points, true);
+        for (BattlePoint* p : points) Object::Destroy(p);
+    };
     BattleManager::battleAgainstEnemyRequiresEnergy = [](const std::string& id) {
         return Current() && Current()->BattleAgainstEnemyRequiresEnergy(id);
     };
@@ -175,6 +182,7 @@ void BattleFlow::OnDestroy() {
     links.isBattleResultPanelOpen = nullptr;
     links.refreshPlayerArmyCountUI = nullptr;
     links.cancelPendingBattleUiSwitch = nullptr;
+    links.removeBattlePoints = nullptr;
     BattleManager::battleAgainstEnemyRequiresEnergy = nullptr;
     BattleResultPanel::restorePlayerGarrisonAfterBattleAd = nullptr;
     BattleResultPanel::clearPlayerBattleRecoveryCache = nullptr;

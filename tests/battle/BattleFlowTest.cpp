@@ -345,6 +345,16 @@ TEST_F(BattleFlowTest, TheMapTriggerOpensTheTestBattleOnlyForTheParty) {
     point->OnCollisionEnter2D(party);
     EXPECT_TRUE(flow->_battlePanelOpen);
     EXPECT_EQ(Panel()->enemyUnitCountText->text(), "??");
+
+    // A settlement's attack marker loses any such trigger, so touching it opens nothing.
+    GameObject* marker = GameObject::Create("Battle Marker");
+    GameObject::Create("Trigger", &marker->transform())->AddComponent<BattlePoint>();
+    ASSERT_TRUE(CampaignLinks::Current().removeBattlePoints);
+    CampaignLinks::Current().removeBattlePoints(marker);
+    Frames(1);
+    std::vector<BattlePoint*> left;
+    marker->GetComponentsInChildren(left, true);
+    EXPECT_TRUE(left.empty());
 }
 
 // One whole attack: the settlement's Attack opens the panel, Start begins planning, the player
