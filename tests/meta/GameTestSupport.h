@@ -20,6 +20,14 @@ inline void ResetGameState() {
     SettlementController::SettlementVarietyMigrationStore::ResetCache();
 }
 
+// A point `distance` off `start` along an axis that is on the map's land (the first that is), or
+// the point to the right when none is: where a test taps to make the party walk.
+inline Vector3 NearbyLand(MapManager* map, Vector3 start, float distance) {
+    for (Vector3 d : {Vector3{distance, 0, 0}, Vector3{-distance, 0, 0}, Vector3{0, distance, 0}, Vector3{0, -distance, 0}})
+        if (map->IsValidMapPosition(start + d)) return start + d;
+    return start + Vector3{distance, 0, 0};
+}
+
 // After the engine has destroyed the case's objects.
 inline void ClearGameState() {
     EventBusService::ClearAllHandlers();

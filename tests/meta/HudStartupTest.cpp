@@ -6,6 +6,7 @@
 #include "campaign/ResourceCounter.h"
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "meta/GameTestSupport.h"
 #include "core/GameScenes.h"
 #include "core/ui/PopupImage.h"
 #include "engine/input/Input.h"
@@ -85,12 +86,7 @@ TEST_F(HudStartupTest, WalkingRunsTheDayDownAndItsEndSettlesTheDaysIncome) {
     CameraController* view = CameraController::Instance();
     MapManager* map = SingletonService::Current()->Get<MapManager>();
     Vector3 start = party->transform().position();
-    Vector3 goal = start + Vector3{3, 0, 0};
-    for (Vector3 d : {Vector3{3, 0, 0}, Vector3{-3, 0, 0}, Vector3{0, 3, 0}, Vector3{0, -3, 0}})
-        if (map->IsValidMapPosition(start + d)) {
-            goal = start + d;
-            break;
-        }
+    Vector3 goal = NearbyLand(map, start, 3);
     Vector3 screen = view->mainCamera->WorldToScreenPoint(goal);
     SyntheticInput::PointerDown({screen.x, screen.y});
     Frames(1);

@@ -4,6 +4,7 @@
 
 #include "battle/BattleLinks.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "meta/GameTestSupport.h"
 #include "campaign/SettlementController.h"
 #include "core/GameScenes.h"
 #include "engine/input/Input.h"
@@ -66,12 +67,7 @@ TEST_F(PartyStartupTest, ATapWalksThePartyToThePointWithTheViewFollowing) {
     EXPECT_NEAR(camNow.y, start.y, 0.5f);
 
     // A point two units off, on land, tapped on screen.
-    Vector3 goal = start + Vector3{2, 0, 0};
-    for (Vector3 d : {Vector3{2, 0, 0}, Vector3{-2, 0, 0}, Vector3{0, 2, 0}, Vector3{0, -2, 0}})
-        if (map->IsValidMapPosition(start + d)) {
-            goal = start + d;
-            break;
-        }
+    Vector3 goal = NearbyLand(map, start, 2);
     Vector3 screen = view->mainCamera->WorldToScreenPoint(goal);
     SyntheticInput::PointerDown({screen.x, screen.y});
     Frames(1);
