@@ -1,6 +1,7 @@
 // Loads every packaged campaign record and reports what is missing or inconsistent: unit classes
 // and their levels, stats, the owner palette, world definitions, layouts and settlement
-// definitions. Pictures that are named but not drawn yet are listed as info, never as errors.
+// definitions, soldier rows and world pictures. A named sprite that no atlas or picture holds is a
+// warning, never an error.
 #pragma once
 
 #include <string>
