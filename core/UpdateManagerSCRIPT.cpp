@@ -1,4 +1,4 @@
-// The observer loop: walks from the end, merges pending observers after each pass.
+// The observer loop: walks from the end, compacts leavers and merges pending observers after each pass.
 #include "core/UpdateManagerSCRIPT.h"
 
 #include <algorithm>
@@ -19,12 +19,12 @@ UpdateManagerSCRIPT* RequireCurrent() {
 void UpdateManagerSCRIPT::Initialize() { _current = this; }
 
 void UpdateManagerSCRIPT::Awake() {
-    _observersUpdatable.reserve(ReservedObservers);
-    _pendingObserversUpdatable.reserve(ReservedObservers);
-    _observersFixedUpdatable.reserve(ReservedObservers);
-    _pendingObserversFixedUpdatable.reserve(ReservedObservers);
-    _observersPerSecondUpdatable.reserve(64);
-    _pendingObserversPerSecondUpdatable.reserve(64);
+    _updatables.active.reserve(ReservedObservers);
+    _updatables.pending.reserve(ReservedObservers);
+    _fixedUpdatables.active.reserve(ReservedObservers);
+    _fixedUpdatables.pending.reserve(ReservedObservers);
+    _perSecondUpdatables.active.reserve(64);
+    _perSecondUpdatables.pending.reserve(64);
 }
 
 void UpdateManagerSCRIPT::OnDestroy() {
@@ -32,82 +32,92 @@ void UpdateManagerSCRIPT::OnDestroy() {
 }
 
 template <class T, class F>
-void UpdateManagerSCRIPT::Walk(std::vector<T*>& active, std::vector<T*>& pending, int& index, F call) {
-    index = static_cast<int>(active.size()) - 1;
-    while (index >= 0) {
-        if (index < static_cast<int>(active.size())) call(active[static_cast<size_t>(index)]);
-        --index;
+void UpdateManagerSCRIPT::Walk(ObserverList<T>& list, F call) {
+    // Entries are never moved during the pass (a leaving observer's slot is only cleared), so the
+    // walk reaches every remaining observer once. Indexing, not iterators: the list's storage is
+    // reserved, but a call may still push it past that.
+    list.walking = true;
+    for (size_t i = list.active.size(); i-- > 0;) {
+        if (T* observer = list.active[i]) call(observer);
     }
-    if (!pending.empty()) {
-        active.insert(active.end(), pending.begin(), pending.end());
-        pending.clear();
+    list.walking = false;
+    if (list.hasHoles) {
+        list.active.erase(std::remove(list.active.begin(), list.active.end(), nullptr), list.active.end());
+        list.hasHoles = false;
+    }
+    if (!list.pending.empty()) {
+        list.active.insert(list.active.end(), list.pending.begin(), list.pending.end());
+        list.pending.clear();
     }
 }
 
 template <class T>
-void UpdateManagerSCRIPT::RemoveFirst(std::vector<T*>& list, T* observer) {
-    auto it = std::find(list.begin(), list.end(), observer);
-    if (it != list.end()) list.erase(it);
+void UpdateManagerSCRIPT::Unregister(ObserverList<T>& list, T* observer) {
+    if (!observer) return;
+    auto pending = std::find(list.pending.begin(), list.pending.end(), observer);
+    if (pending != list.pending.end()) list.pending.erase(pending);  // pending lists are never walked
+    auto active = std::find(list.active.begin(), list.active.end(), observer);
+    if (active == list.active.end()) return;
+    if (list.walking) {
+        *active = nullptr;
+        list.hasHoles = true;
+    } else {
+        list.active.erase(active);
+    }
+}
+
+template <class T>
+int UpdateManagerSCRIPT::CountActive(const ObserverList<T>& list) {
+    return static_cast<int>(list.active.size()) -
+           static_cast<int>(std::count(list.active.begin(), list.active.end(), nullptr));
 }
 
 void UpdateManagerSCRIPT::Update() {
-    Walk(_observersUpdatable, _pendingObserversUpdatable, _currentIndexUpdatable,
-         [](IUpdatable* o) { o->ManagedUpdate(); });
+    Walk(_updatables, [](IUpdatable* o) { o->ManagedUpdate(); });
     float now = static_cast<float>(Time::time());
     if (now - _lastTime >= PerSecondInterval) {
         _lastTime = now;
-        Walk(_observersPerSecondUpdatable, _pendingObserversPerSecondUpdatable, _currentIndexPerSecondUpdatable,
-             [](IPerSecondUpdatable* o) { o->ManagedPerSecondUpdate(); });
+        Walk(_perSecondUpdatables, [](IPerSecondUpdatable* o) { o->ManagedPerSecondUpdate(); });
     }
 }
 
 void UpdateManagerSCRIPT::FixedUpdate() {
-    Walk(_observersFixedUpdatable, _pendingObserversFixedUpdatable, _currentIndexFixedUpdatable,
-         [](IFixedUpdatable* o) { o->ManagedFixedUpdate(); });
+    Walk(_fixedUpdatables, [](IFixedUpdatable* o) { o->ManagedFixedUpdate(); });
 }
 
 void UpdateManagerSCRIPT::RegisterUpdatableObserver(IUpdatable* observer) {
-    if (auto* loop = RequireCurrent()) loop->_pendingObserversUpdatable.push_back(observer);
+    if (auto* loop = RequireCurrent()) loop->_updatables.pending.push_back(observer);
 }
 void UpdateManagerSCRIPT::RegisterFixedUpdatableObserver(IFixedUpdatable* observer) {
-    if (auto* loop = RequireCurrent()) loop->_pendingObserversFixedUpdatable.push_back(observer);
+    if (auto* loop = RequireCurrent()) loop->_fixedUpdatables.pending.push_back(observer);
 }
 void UpdateManagerSCRIPT::RegisterPerSecondUpdatableObserver(IPerSecondUpdatable* observer) {
-    if (auto* loop = RequireCurrent()) loop->_pendingObserversPerSecondUpdatable.push_back(observer);
+    if (auto* loop = RequireCurrent()) loop->_perSecondUpdatables.pending.push_back(observer);
 }
 
 void UpdateManagerSCRIPT::UnregisterUpdatableObserver(IUpdatable* observer) {
-    if (auto* loop = Current()) {
-        RemoveFirst(loop->_pendingObserversUpdatable, observer);
-        RemoveFirst(loop->_observersUpdatable, observer);
-    }
+    if (auto* loop = Current()) Unregister(loop->_updatables, observer);
 }
 void UpdateManagerSCRIPT::UnregisterFixedUpdatableObserver(IFixedUpdatable* observer) {
-    if (auto* loop = Current()) {
-        RemoveFirst(loop->_pendingObserversFixedUpdatable, observer);
-        RemoveFirst(loop->_observersFixedUpdatable, observer);
-    }
+    if (auto* loop = Current()) Unregister(loop->_fixedUpdatables, observer);
 }
 void UpdateManagerSCRIPT::UnregisterPerSecondUpdatableObserver(IPerSecondUpdatable* observer) {
-    if (auto* loop = Current()) {
-        RemoveFirst(loop->_pendingObserversPerSecondUpdatable, observer);
-        RemoveFirst(loop->_observersPerSecondUpdatable, observer);
-    }
+    if (auto* loop = Current()) Unregister(loop->_perSecondUpdatables, observer);
 }
 
 int UpdateManagerSCRIPT::ActiveCount(ObserverKind kind) const {
     switch (kind) {
-        case ObserverKind::Update: return static_cast<int>(_observersUpdatable.size());
-        case ObserverKind::FixedUpdate: return static_cast<int>(_observersFixedUpdatable.size());
-        default: return static_cast<int>(_observersPerSecondUpdatable.size());
+        case ObserverKind::Update: return CountActive(_updatables);
+        case ObserverKind::FixedUpdate: return CountActive(_fixedUpdatables);
+        default: return CountActive(_perSecondUpdatables);
     }
 }
 
 int UpdateManagerSCRIPT::PendingCount(ObserverKind kind) const {
     switch (kind) {
-        case ObserverKind::Update: return static_cast<int>(_pendingObserversUpdatable.size());
-        case ObserverKind::FixedUpdate: return static_cast<int>(_pendingObserversFixedUpdatable.size());
-        default: return static_cast<int>(_pendingObserversPerSecondUpdatable.size());
+        case ObserverKind::Update: return static_cast<int>(_updatables.pending.size());
+        case ObserverKind::FixedUpdate: return static_cast<int>(_fixedUpdatables.pending.size());
+        default: return static_cast<int>(_perSecondUpdatables.pending.size());
     }
 }
 

@@ -2,8 +2,9 @@
 // second of game time, to registered observers, so hundreds of soldiers cost one engine call.
 //
 // Each kind has an active and a pending list. A pass walks the active list from its last entry to
-// its first (an observer that unregisters itself or a later one makes nobody skipped; an index that
-// has fallen out of range is skipped), then appends the pending observers. So a new per-frame or
+// its first, then appends the pending observers. An observer that leaves during a pass is only
+// marked (its slot cleared, so it is not called later in that pass) and the list is compacted
+// after the pass, so every remaining observer runs exactly once per pass. So a new per-frame or
 // fixed-step observer first runs on the next pass of its kind, and a new per-second observer joins
 // at the end of a per-second pass and first runs on the one after. The per-second pass runs on the
 // first frame on which at least 1.0 s of game time has passed since the last one.
@@ -67,15 +68,22 @@ public:
     float lastPerSecondTime() const { return _lastTime; }
 
 private:
-    template <class T, class F>
-    static void Walk(std::vector<T*>& active, std::vector<T*>& pending, int& index, F call);
+    // One kind's lists. Slots cleared during a pass are dropped when the pass ends.
     template <class T>
-    static void RemoveFirst(std::vector<T*>& list, T* observer);
+    struct ObserverList {
+        std::vector<T*> active, pending;
+        bool walking = false, hasHoles = false;
+    };
+    template <class T, class F>
+    static void Walk(ObserverList<T>& list, F call);
+    template <class T>
+    static void Unregister(ObserverList<T>& list, T* observer);
+    template <class T>
+    static int CountActive(const ObserverList<T>& list);
 
-    std::vector<IUpdatable*> _observersUpdatable, _pendingObserversUpdatable;
-    std::vector<IFixedUpdatable*> _observersFixedUpdatable, _pendingObserversFixedUpdatable;
-    std::vector<IPerSecondUpdatable*> _observersPerSecondUpdatable, _pendingObserversPerSecondUpdatable;
-    int _currentIndexUpdatable = -1, _currentIndexFixedUpdatable = -1, _currentIndexPerSecondUpdatable = -1;
+    ObserverList<IUpdatable> _updatables;
+    ObserverList<IFixedUpdatable> _fixedUpdatables;
+    ObserverList<IPerSecondUpdatable> _perSecondUpdatables;
     float _lastTime = 0;
 
     static inline Ref<UpdateManagerSCRIPT> _current;

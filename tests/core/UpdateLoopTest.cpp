@@ -77,16 +77,53 @@ TEST_F(UpdateLoopTest, RemovingALaterObserverDuringAPassSkipsNobody) {
     EXPECT_EQ(log, (std::vector<std::string>{"d", "c", "b", "a"}));
 }
 
-TEST_F(UpdateLoopTest, RemovingAnEarlierObserverDuringAPassShiftsTheWalk) {
-    // The walk goes by index: once a goes, everything after it moves down by one, so the remover
-    // is reached a second time and a is not called.
+TEST_F(UpdateLoopTest, RemovingEarlierObserversDuringAPassRunsEveryOtherOnce) {
+    // A soldier that kills one registered before it: the killed one is not called, nobody is
+    // called twice, and the list is whole again after the pass.
     RegisterFixed({&a, &b, &c, &d});
     c.onCall = [&] {
         c.onCall = nullptr;
         UpdateManagerSCRIPT::UnregisterFixedUpdatableObserver(&a);
+        UpdateManagerSCRIPT::UnregisterFixedUpdatableObserver(&b);
     };
     FixedPass();
-    EXPECT_EQ(log, (std::vector<std::string>{"d", "c", "c", "b"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"d", "c"}));
+    EXPECT_EQ(loop->ActiveCount(ObserverKind::FixedUpdate), 2);
+    log.clear();
+    FixedPass();
+    EXPECT_EQ(log, (std::vector<std::string>{"d", "c"}));
+}
+
+TEST_F(UpdateLoopTest, LeavingAndRejoiningDuringAPassWaitsForTheNextPass) {
+    RegisterFixed({&a, &b, &c});
+    c.onCall = [&] {
+        c.onCall = nullptr;
+        UpdateManagerSCRIPT::UnregisterFixedUpdatableObserver(&a);
+        UpdateManagerSCRIPT::RegisterFixedUpdatableObserver(&a);
+    };
+    FixedPass();
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "b"}));
+    log.clear();
+    FixedPass();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "b"}));
+}
+
+TEST_F(UpdateLoopTest, EveryKindRunsARemainingObserverOncePerPass) {
+    UpdateManagerSCRIPT::RegisterUpdatableObserver(&a);
+    UpdateManagerSCRIPT::RegisterUpdatableObserver(&b);
+    UpdateManagerSCRIPT::RegisterPerSecondUpdatableObserver(&c);
+    UpdateManagerSCRIPT::RegisterPerSecondUpdatableObserver(&d);
+    Frames(11, 0.1f);  // both kinds joined
+    b.onCall = [&] { UpdateManagerSCRIPT::UnregisterUpdatableObserver(&a); };
+    d.onCall = [&] { UpdateManagerSCRIPT::UnregisterPerSecondUpdatableObserver(&c); };
+    int bBefore = b.calls, dBefore = d.calls, aBefore = a.calls, cBefore = c.calls;
+    while (d.calls == dBefore) Frames(1, 0.1f);
+    EXPECT_EQ(d.calls - dBefore, 1);
+    EXPECT_EQ(c.calls, cBefore);
+    EXPECT_EQ(a.calls, aBefore);
+    EXPECT_GE(b.calls - bBefore, 1);
+    EXPECT_EQ(loop->ActiveCount(ObserverKind::Update), 1);
+    EXPECT_EQ(loop->ActiveCount(ObserverKind::PerSecond), 1);
 }
 
 TEST_F(UpdateLoopTest, DuplicatesAreCalledTwiceAndOneUnregisterRemovesOne) {
