@@ -101,6 +101,7 @@ bool BattleManager::IsInPlanningPhase() const {
 }
 
 int BattleManager::MaxBattleUnits() const {
+    if (_battleUnitsPerSide > 0) return _battleUnitsPerSide;
     int perSide = GameQualitySettings::CurrentBattleUnitsPerSide();
     return perSide > 0 ? perSide : std::max(1, maxBattleUnits);
 }
@@ -181,6 +182,8 @@ bool BattleManager::StartBattle(BattleRosterSnapshotPtr allies, BattleRosterSnap
     _initialEnemies = _remainingEnemiesToSpawn = enemies->RemainingCount();
     _initialAllies = _remainingAlliesToSpawn = allies->RemainingCount();
 
+    _battleUnitsPerSide = 0;
+    _battleUnitsPerSide = MaxBattleUnits();
     ResolveActiveBattleCaps();
     _battleSeed = GenerateBattleSeed();
 
@@ -589,6 +592,7 @@ void BattleManager::ResetBattleRuntimeState() {
     _allyClassFormationOffsets.clear();
     _remainingEnemiesToSpawn = _remainingAlliesToSpawn = 0;
     _allyActiveCap = _enemyActiveCap = 0;
+    _battleUnitsPerSide = 0;
     _initialAllies = _initialEnemies = 0;
     _enemyFormationWorldShift = {};
     _activeBattleTile = nullptr;

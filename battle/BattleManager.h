@@ -102,6 +102,8 @@ public:
     bool IsInPlanningPhase() const;
     bool IsBattleEnded() const { return _isBattleEnd; }
     bool PlayerWon() const { return _playerWon; }
+    // Soldiers a side may have on the field. Fixed for a battle at its start, so a quality preset
+    // lowered mid-battle cannot leave more on the field than the cap and stop the reserves coming.
     int MaxBattleUnits() const;
     int EffectiveMaxBattleUnits() const { return MaxBattleUnits(); }
     int TotalActiveBattleCap() const { return 2 * MaxBattleUnits(); }
@@ -237,6 +239,7 @@ private:
     int _initialEnemies = 0, _initialAllies = 0;
     int _remainingEnemiesToSpawn = 0, _remainingAlliesToSpawn = 0;
     int _allyActiveCap = 0, _enemyActiveCap = 0;
+    int _battleUnitsPerSide = 0;  // fixed at a battle's start; 0 between battles
     float _nextTimeToSpawnBatch = 0;
     std::map<UnitClass, WarriorTemplate> _templateByClass;
     std::map<UnitClass, std::deque<BattleWarrior*>> _npcPoolsByClass;

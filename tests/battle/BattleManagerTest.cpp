@@ -89,6 +89,34 @@ TEST_F(BattleTest, ABatchSizeOfZeroStillFillsTheRoomAndDeathsAreRefilledAtOnce) 
     EXPECT_FALSE(bm->IsBattleEnded());
 }
 
+TEST_F(BattleTest, APresetLoweredMidBattleKeepsTheCapsItStartedWith) {
+    bm->CONST_BATCH_SPAWN_SIZE = 0;  // fill the room at once
+    ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 300}}), Roster({{UnitClass::Warrior, 600}})));
+    bm->BeginCombat();
+    ASSERT_EQ(bm->ActiveAllyCount(), 200);  // the armies' share of 600 on the field
+    ASSERT_EQ(bm->ActiveEnemyCount(), 300);
+    Prefs::SetInt("Settings.QualityPreset", 0);  // 100 a side from now on
+    EXPECT_EQ(bm->MaxBattleUnits(), 300);
+    Kill(RelationshipType::Enemy, 300);
+    // The reserve keeps coming, so the battle can still be won.
+    EXPECT_EQ(bm->ActiveEnemyCount(), 300);
+    EXPECT_EQ(bm->RemainingEnemyReserveCount(), 0);
+    Kill(RelationshipType::Enemy, 300);
+    EXPECT_TRUE(bm->IsBattleEnded());
+    EXPECT_TRUE(bm->PlayerWon());
+}
+
+TEST_F(BattleTest, TheNextBattleTakesTheCapsOfTheNewPreset) {
+    ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 300}}), Roster({{UnitClass::Warrior, 300}})));
+    Prefs::SetInt("Settings.QualityPreset", 0);
+    EXPECT_EQ(bm->MaxBattleUnits(), 300);
+    EXPECT_TRUE(bm->CancelActiveBattleWithoutResult());
+    EXPECT_EQ(bm->MaxBattleUnits(), 100);
+    ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 300}}), Roster({{UnitClass::Warrior, 300}})));
+    EXPECT_EQ(bm->ActiveEnemyCap(), 100);
+    EXPECT_TRUE(bm->CancelActiveBattleWithoutResult());
+}
+
 TEST_F(BattleTest, RefusedStartsChangeNothing) {
     ASSERT_TRUE(Start(Roster({{UnitClass::Warrior, 5}}), Roster({{UnitClass::Warrior, 8}})));
     {
