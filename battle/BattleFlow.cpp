@@ -364,6 +364,7 @@ void BattleFlow::OnPlayerChooseToStartBattle() {
         Log::Error("Start battle cancelled: BattleManager is not assigned.");
         _pendingEnemyGarrisonId.clear();
         _battlePanelOpen = false;
+        EndRefusedEngagement();
         return;
     }
     if (bm->IsInPlanningPhase() || bm->IsCombatActive()) {
@@ -384,6 +385,7 @@ void BattleFlow::OnPlayerChooseToStartBattle() {
     auto refuse = [this](const std::string& message) {
         Log::Warning(message);
         ClearPlayerBattleRecoveryCache();
+        EndRefusedEngagement();
     };
     if (BattleRosterSnapshot::CountDeployableUnitsInGarrison(playerId) <= 0) {
         refuse("Start battle cancelled: player garrison '" + playerId + "' has no units to deploy.");
@@ -422,6 +424,12 @@ void BattleFlow::OnPlayerChooseToStartBattle() {
         return;
     }
     TryDeclareHostilityTowardsNeutralFaction(enemyId);
+}
+
+void BattleFlow::EndRefusedEngagement() {
+    // No battle follows a refused start: whoever engaged (a settlement, a squad) lets go as on a
+    // retreat, or a later victory elsewhere would count as theirs.
+    if (EventBusService::PlayerChooseToRetreatFromBattle.HasHandlers()) EventBusService::PlayerChooseToRetreatFromBattle.Raise();
 }
 
 void BattleFlow::OnPlayerChooseToRetreatFromBattle() {

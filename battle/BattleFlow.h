@@ -137,6 +137,7 @@ public:
 private:
     static GameManager* Campaign();
     void SetPlayerMapInput(bool enabled);
+    void EndRefusedEngagement();
 
     static inline Ref<BattleFlow> _current;
 };

@@ -259,6 +259,9 @@ void SettlementController::ResolveEmptyGarrisonConquest(const std::string& enemy
 }
 
 void SettlementController::OnBattleEnd(const BattleResult& result) {
+    // Only the fall of this settlement's own city garrison conquers it.
+    Garrison* city = _cityGarrison.get();
+    if (result.EnemyGarrisonId != (city ? city->garrisonId : std::string())) return;
     EndEngagement();
     if (result.outcome != BattleOutcome::Victory) return;
     ConquestService::ChangeSettlementOwner(SettlementId(), OwnerType::Player, ConquestReason::PlayerBattle,

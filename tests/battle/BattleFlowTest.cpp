@@ -258,6 +258,63 @@ TEST_F(BattleFlowTest, StartHandlerRefusalsLeaveNoCacheAndTheMapInputOn) {
     EXPECT_TRUE(log.Contains("Start battle ignored: battle panel is not open.", LogLevel::Warning));
 }
 
+TEST_F(BattleFlowTest, ARefusedStartEndsTheSettlementsEngagementAndOnlyItsOwnFallConquersIt) {
+    MakeGarrison("Player", {Stack(UnitClass::Knight, 10)});
+    SettlementController* sands = MakeSettlement("main.san_conquest");
+    Frames(1);
+    gm->SaveGarrionData();
+    const OwnerType owner = sands->State()->ownerType;
+    ASSERT_NE(owner, OwnerType::Player);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange, undo;
+    };
+    const Case cases[] = {
+        {"diplomacy now says no", [this] { refusal = "peace treaty"; }, [this] { refusal.clear(); }},
+        {"no energy", [this] { gm->SetResourceBalance("ENERGY", 0, true); },
+         [this] { gm->SetResourceBalance("ENERGY", 3, true); }},
+        {"the battle controller refuses", [] { IBattleCameraController::Current() = nullptr; },
+         [this] { IBattleCameraController::Current() = &camera; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sands->ConquerSettlement();
+        ASSERT_TRUE(PanelShown());
+        ASSERT_TRUE(sands->isEngaged());
+        c.arrange();
+        flow->OnPlayerChooseToStartBattle();
+        c.undo();
+        EXPECT_FALSE(bm->IsInPlanningPhase());
+        EXPECT_FALSE(sands->isEngaged());
+        Panel()->_panelPopup->ForceHidePopupInternal(true, true);
+        Frames(1);
+        // A victory anywhere else now leaves the settlement as it was.
+        BattleResult elsewhere;
+        elsewhere.outcome = BattleOutcome::Victory;
+        elsewhere.EnemyGarrisonId = "squad";
+        EventBusService::BattleEnd.Raise(elsewhere);
+        EXPECT_EQ(sands->State()->ownerType, owner);
+        Frames(1);
+        if (flow->IsBattleResultPanelOpen()) screens.resultCloseButton->onClick.Invoke();
+        Frames(30);
+    }
+
+    // Even while engaged, a result against another garrison is not this settlement's.
+    sands->ConquerSettlement();
+    ASSERT_TRUE(sands->isEngaged());
+    BattleResult other;
+    other.outcome = BattleOutcome::Victory;
+    other.EnemyGarrisonId = "somewhere.city";
+    EventBusService::BattleEnd.Raise(other);
+    EXPECT_EQ(sands->State()->ownerType, owner);
+    EXPECT_TRUE(sands->isEngaged());
+    BattleResult own = other;
+    own.EnemyGarrisonId = "main.san_conquest.city";
+    EventBusService::BattleEnd.Raise(own);
+    EXPECT_EQ(sands->State()->ownerType, OwnerType::Player);
+    EXPECT_FALSE(sands->isEngaged());
+}
+
 TEST_F(BattleFlowTest, TheRecoveryCacheRestoresTheArmyOnceAndAResultOfAnotherWorldIsIgnored) {
     Garrison* player = MakeGarrison("Player", {Stack(UnitClass::Warrior, 5), Stack(UnitClass::Archer, 2)});
     Frames(1);
