@@ -96,6 +96,9 @@ public:
     bool IsValidMapPosition(Vector3 worldPosition) const { return DetectMapTile(worldPosition) != nullptr; }
     float GetTerrainMovementMultiplier(Vector3 worldPos) const;
     bool TryGetCurrentWorldCellBounds(BoundsInt& bounds) const;
+    // The loaded world's cells as a world-space rectangle (its far edges belong to no cell, as
+    // Rect::Contains says); false without a loaded world or a grid.
+    bool TryGetCurrentWorldArea(Rect& area) const;
 
 private:
     std::vector<Ref<SettlementController>> _settlementsControllers;

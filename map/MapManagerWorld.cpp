@@ -1,7 +1,9 @@
 // The map runtime's world loading and the tile and terrain-speed questions about a world point.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/platform/Log.h"
+#include "engine/tiles/Grid.h"
 #include "engine/tiles/Tilemap.h"
 #include "map/MapManager.h"
 #include "map/MapTile.h"
@@ -54,6 +56,16 @@ float MapManager::GetTerrainMovementMultiplier(Vector3 worldPos) const {
     float speed = tile->tileData->movementSpeed;
     if (speed <= 0.0f) speed = 1.0f;
     return std::max(speed, 0.05f);
+}
+
+bool MapManager::TryGetCurrentWorldArea(Rect& area) const {
+    BoundsInt cells;
+    if (!TryGetCurrentWorldCellBounds(cells) || grids.empty() || !grids.front()) return false;
+    const Grid& grid = *grids.front();
+    Vector3 a = grid.CellToWorld(cells.position);
+    Vector3 b = grid.CellToWorld({cells.position.x + cells.size.x, cells.position.y + cells.size.y, 0});
+    area = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    return true;
 }
 
 bool MapManager::TryGetCurrentWorldCellBounds(BoundsInt& bounds) const {

@@ -131,15 +131,12 @@ PartySceneObjects BuildPartyAndMapCameraObjects() {
 bool FitMapConfinerToLoadedWorld(const MapManager& map) {
     CameraController* controller = CameraController::Instance();
     BoxVolume* box = controller ? controller->worldConfiner.get() : nullptr;
-    BoundsInt cells;
-    if (!box || !map.TryGetCurrentWorldCellBounds(cells) || map.grids.empty() || !map.grids.front()) return false;
-    const Grid& grid = *map.grids.front();
-    Vector3 low = grid.CellToWorld(cells.position);
-    Vector3 high = grid.CellToWorld({cells.position.x + cells.size.x, cells.position.y + cells.size.y, 0});
-    Vector3 centre = (low + high) * 0.5f;
+    Rect area;
+    if (!box || !map.TryGetCurrentWorldArea(area)) return false;
+    Vector2 centre = area.center();
     box->transform().SetPosition({0, 0, 0});
     box->center = {centre.x, centre.y, 0};
-    box->size = {std::abs(high.x - low.x), std::abs(high.y - low.y), 1};
+    box->size = {area.width, area.height, 1};
     return true;
 }
 

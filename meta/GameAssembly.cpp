@@ -132,7 +132,6 @@ void StartDefaultWorldAfterGameLoaded() {
     }
     WorldDefinitionRuntime world = definition->ToRuntime();
     if (!WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr)) return;
-    if (MapManager* map = SingletonService::TryGet<MapManager>()) FitMapConfinerToLoadedWorld(*map);
     if (GameManager* gm = GameManager::Current())
         if (Component* party = gm->playerController.get()) {
             Vector3 z = party->transform().position();

@@ -8,8 +8,12 @@
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
 #include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FollowCamera.h"
 #include "engine/scene/GameObject.h"
+#include "map/CameraController.h"
 #include "map/MapManager.h"
+#include "map/PartyScene.h"
 #include "map/WorldLoadResult.h"
 #include "strategy/DiplomacyService.h"
 
@@ -28,6 +32,25 @@ T* GetService() {
     return SingletonService::Current() ? SingletonService::Current()->Get<T>() : nullptr;
 }
 }  // namespace
+
+void WorldSwitchService::FitMapConfinerToLoadedWorld(const MapManager& map) {
+    // The camera's box is sized to the map only once the map has loaded; before that it is a
+    // stand-in box, and the view could drift off the world into empty sea.
+    if (!vask::FitMapConfinerToLoadedWorld(map)) {
+        Log::Warning("WorldSwitchService: The map camera's box could not be fitted to the loaded world.");
+        return;
+    }
+    // The party stands where the world's state placed it; the view starts over it, inside the new
+    // box. The view is first put back on its rig, so that where it lagged or was clamped in the old
+    // world does not carry over as an offset into the new one.
+    CameraController* camera = CameraController::Instance();
+    if (!camera) return;
+    FollowCamera* vcam = camera->vcam.get();
+    if (vcam && camera->rig && camera->mainCamera)
+        vcam->ForceCameraPosition(camera->rig->transform().position() + vcam->followOffset,
+                                  camera->mainCamera->transform().rotation());
+    camera->SnapMapCameraToPlayer();
+}
 
 WorldSwitchService* WorldSwitchService::EnsureExists() {
     if (WorldSwitchService* current = _current.get()) return current;
@@ -105,6 +128,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     if (gameManager) gameManager->HideAllGamePopupsForMainMenu();
     // The map's fixed panels (counters, day counter, army button) come back with the new world.
     EventBusService::OnForcedUI.Raise(PopupType::Static, false);
+    FitMapConfinerToLoadedWorld(*mapManager);
     Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
 }
 

@@ -17,6 +17,7 @@
 namespace vask {
 
 class GameObject;
+class MapManager;
 
 class WorldSwitchService : public Component {
 public:
@@ -35,6 +36,8 @@ public:
     void OnDestroy() override;
 
 private:
+    // After every successful switch: the map camera's box over the loaded world, the view on the party.
+    static void FitMapConfinerToLoadedWorld(const MapManager& map);
     Routine SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas);
 
     bool _isSwitching = false;
