@@ -1,6 +1,8 @@
 // The party's taps, chases and fixed-step walk.
 #include "map/PlayerController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "campaign/GameManager.h"
@@ -42,6 +44,23 @@ Vector3 StepTowards(Vector3 current, Vector3 target, float step) {
     float remaining = gap.Magnitude();
     if (remaining == 0 || (step >= 0 && remaining <= step)) return target;
     return current + gap / remaining * step;
+}
+
+// The last point of the step from `from` (inside `area`) to `to` that is still inside it: where the
+// step crosses the area's edge, pulled back to the nearest float that belongs to the area.
+Vector3 LastPointInside(Vector3 from, Vector3 to, const Rect& area) {
+    float t = 1;
+    auto limit = [&t](float start, float delta, float low, float high) {
+        if (delta > 0) t = std::min(t, (high - start) / delta);
+        else if (delta < 0) t = std::min(t, (low - start) / delta);
+    };
+    limit(from.x, to.x - from.x, area.xMin(), area.xMax());
+    limit(from.y, to.y - from.y, area.yMin(), area.yMax());
+    t = std::max(t, 0.0f);
+    float x = from.x + (to.x - from.x) * t, y = from.y + (to.y - from.y) * t;
+    x = Mathf::Clamp(x, area.xMin(), std::nextafter(area.xMax(), area.xMin()));
+    y = Mathf::Clamp(y, area.yMin(), std::nextafter(area.yMax(), area.yMin()));
+    return {x, y, to.z};
 }
 
 bool PlayerArmyCanFight() {
@@ -211,11 +230,21 @@ void PlayerController::ManagedFixedUpdate() {
 
     Vector3 current = transform().position();
     float multiplier = 1;
-    if (MapManager* map = SingletonService::TryGet<MapManager>()) multiplier = map->GetTerrainMovementMultiplier(current);
+    MapManager* map = SingletonService::TryGet<MapManager>();
+    if (map) multiplier = map->GetTerrainMovementMultiplier(current);
     float step = multiplier * moveSpeed * Time::fixedDeltaTime();
 
     Vector3 target{_moveTargetPos.x, _moveTargetPos.y, current.z};
-    transform().SetPosition(StepTowards(current, target, step));
+    Vector3 stepped = StepTowards(current, target, step);
+    // A walk never leaves the loaded world: past its last cells there is only empty sea.
+    Rect world;
+    if (map && map->TryGetCurrentWorldArea(world) && world.Contains({current.x, current.y}) &&
+        !world.Contains({stepped.x, stepped.y})) {
+        transform().SetPosition(LastPointInside(current, stepped, world));
+        _isMoving = false;
+        return;
+    }
+    transform().SetPosition(stepped);
     Vector3 next = transform().position();
 
     if (!FollowEngagementTarget() && SqrDistance(next, target) <= arrivalEpsilon * arrivalEpsilon)

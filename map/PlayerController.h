@@ -1,7 +1,8 @@
 // The party: the player's army token on the campaign map. A tap walks it in a straight line to the
 // tapped point at its walking speed times the terrain's speed factor, a tap on a hostile campaign
 // army or roaming squad makes it chase that target, and the developer key turns the next tap into
-// a teleport. It moves in the update loop's fixed steps.
+// a teleport. It moves in the update loop's fixed steps. A walk that would leave the loaded world's
+// cells ends at the last point inside them.
 #pragma once
 
 #include <functional>
