@@ -1,6 +1,6 @@
 // What the battle controller asks of the map's camera controller and the map runtime. The game's
-// assembly installs the camera (the headless battle runner its own battlefield camera); nothing
-// installs the map's tile lookup yet, so the battlefield takes its fallback tint.
+// assembly installs the camera (the headless battle runner its own battlefield camera) and the
+// map's tile lookup; without a lookup the battlefield takes its fallback tint.
 #pragma once
 
 #include <optional>

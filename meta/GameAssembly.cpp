@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "battle/BattleFlow.h"
@@ -16,6 +17,7 @@
 #include "campaign/SettlementsData.h"
 #include "campaign/WorldDefinitionSO.h"
 #include "map/MapManager.h"
+#include "map/MapTile.h"
 #include "core/GameInitiator.h"
 #include "core/EventBusService.h"
 #include "core/GameScenes.h"
@@ -103,6 +105,29 @@ public:
     }
 };
 
+// The battle tints its ground by the map tile under the party through this. Each terrain record
+// gets one lasting entry, so the tile the battle holds stays valid for the whole battle.
+class MapTilesForBattle final : public IBattleMapTileSource {
+public:
+    const BattleMapTile* DetectMapTile(Vector3 worldPosition) const override {
+        MapManager* map = SingletonService::TryGet<MapManager>();
+        const MapTile* tile = map ? map->DetectMapTile(worldPosition) : nullptr;
+        if (!tile || !tile->tileData) return nullptr;
+        auto [it, added] = _entries.try_emplace(tile->tileData);
+        Entry& entry = it->second;
+        entry.data.terrainColor = tile->tileData->terrainColor;
+        entry.tile.data = &entry.data;
+        return &entry.tile;
+    }
+
+private:
+    struct Entry {
+        BattleTileData data;
+        BattleMapTile tile;
+    };
+    mutable std::unordered_map<const TileSO*, Entry> _entries;
+};
+
 void BuildMainMenuScene() {
     GameObject::Create("MainMenuManager")->AddComponent<MainMenuManager>();
     WorldSwitchService::EnsureExists();
@@ -116,6 +141,8 @@ void BuildGameScene() {
     BuildPartyAndMapCameraObjects();
     static MapCameraForBattle mapCameraForBattle;
     IBattleCameraController::Current() = &mapCameraForBattle;
+    static MapTilesForBattle mapTilesForBattle;
+    IBattleMapTileSource::Current() = &mapTilesForBattle;
     BuildMapHudObjects();
     BuildEconomyGameSceneObjects();
 }
