@@ -2,6 +2,7 @@
 #include "battle/BattlePlanningMapDeployInput.h"
 
 #include "battle/BattleManager.h"
+#include "core/InputManager.h"
 #include "engine/scene/Engine.h"
 #include "engine/ui/EventSystem.h"
 
@@ -20,6 +21,8 @@ void BattlePlanningMapDeployInput::Awake() {
 }
 
 bool BattlePlanningMapDeployInput::IsScreenPositionOverUi(Vector2 screenPosition) {
+    // While panels slide (the start panel leaving after Start) the taps are the interface's too.
+    if (InputManager::IsInterfaceInTransition()) return true;
     EventSystem* events = EventSystem::current();
     if (!events) return false;
     RaycastScratch.clear();
@@ -61,7 +64,8 @@ void BattlePlanningMapDeployInput::Update() {
     for (const Touch& touch : touches) {
         int id = touch.fingerId;
         if (touch.phase == TouchPhase::Began) {
-            _touchBeganOverUi[id] = IsScreenPositionOverUi(touch.position);
+            bool taken = InputManager::TakesPress(touch.position);
+            _touchBeganOverUi[id] = taken || IsScreenPositionOverUi(touch.position);
             _touchSwipePlacementActive[id] = false;
             _touchSwipeRemoveActive[id] = false;
             _touchLastPlacedWorld.erase(id);
@@ -90,7 +94,8 @@ void BattlePlanningMapDeployInput::Update() {
     if (!Input::mousePresent() || !touches.empty()) return;
     Vector2 pointer = Input::mousePosition();
     if (Input::GetMouseButtonDown(MouseButton::Left)) {
-        _mouseDownTracked = !IsScreenPositionOverUi(pointer);
+        bool taken = InputManager::TakesPress(pointer);
+        _mouseDownTracked = !taken && !IsScreenPositionOverUi(pointer);
         _mouseDownPos = pointer;
         _mouseSwipePlacementActive = _mouseSwipeRemoveActive = false;
         _hasLastMousePlacedWorld = false;

@@ -1,7 +1,7 @@
 // Turns touches and left-button clicks on the battlefield into the planning placements of the
 // battle controller: a tap places one soldier, a swipe lays a line of them at a fixed spacing or
-// takes them back, depending on the placement mode. Touches that begin over the interface, and any
-// gesture while a second finger rests on the screen, are left alone.
+// takes them back, depending on the placement mode. Touches that begin over the interface or while
+// its panels slide, and any gesture while a second finger rests on the screen, are left alone.
 #pragma once
 
 #include <map>
@@ -30,7 +30,8 @@ public:
 
     void ResetTrackedPointers();
     void ClearTouchTracking(int touchId);
-    // Whether a canvas element lies under the point (world objects do not count).
+    // Whether the interface takes the point: a canvas element lies under it (world objects do not
+    // count), or panels are sliding in or out.
     static bool IsScreenPositionOverUi(Vector2 screenPosition);
 
     void TryHandleSwipePlacementTouch(const Touch& touch, float maxTapDistanceSqr);

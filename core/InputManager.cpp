@@ -1,9 +1,12 @@
 // The input owner.
 #include "core/InputManager.h"
 
+#include "core/ui/PopupImage.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputActions.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -44,6 +47,29 @@ void InputManager::Enable() {
 
 void InputManager::Disable() {
     if (Current() && Current()->_inputSystemActions) Current()->_inputSystemActions->Disable();
+}
+
+bool InputManager::IsInterfaceInTransition() { return PopupImage::IsAnySliding(); }
+
+bool InputManager::TakesPress(Vector2 screenPos) {
+    InputManager* self = Current();
+    if (!self) return IsPointerTakenByInterface(screenPos);
+    NotedPress& last = self->_lastPress;
+    int64_t frame = Time::frameCount();
+    if (last.valid && last.frame == frame && Vector2::Distance(last.position, screenPos) < 0.5f) return last.taken;
+    double now = Time::unscaledTime();
+    bool continuesSeries = last.valid && last.taken && now - last.time <= FastClickSeconds &&
+                           Vector2::Distance(last.position, screenPos) <= FastClickPixels;
+    bool taken = continuesSeries || IsPointerTakenByInterface(screenPos);
+    last = {true, taken, now, frame, screenPos};
+    return taken;
+}
+
+void InputManager::Update() {
+    if (Current() != this) return;
+    for (const Touch& touch : Input::touches())
+        if (touch.phase == TouchPhase::Began) TakesPress(touch.position);
+    if (Input::mousePresent() && Input::GetMouseButtonDown(MouseButton::Left)) TakesPress(Input::mousePosition());
 }
 
 bool InputManager::IsPointerOverUI(Vector2 screenPos) {

@@ -3,6 +3,7 @@
 // tells whether a screen point lies over the UI.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@ class InputActionMap;
 struct RaycastResult;
 
 class InputManager : public Component, public IService {
+    VASK_EXECUTION_ORDER(-100);  // notes the frame's presses before the map and the battlefield read them
+
 public:
     InputManager();
     ~InputManager() override;
@@ -38,10 +41,37 @@ public:
     // True when a UI element with a graphic, on itself or a parent, lies under the point. False
     // without a UI event system.
     static bool IsPointerOverUI(Vector2 screenPos);
+    // Whether a panel slides in or out now: a panel button's action hides its panel, and the taps
+    // that follow belong to the interface until the panels have settled, not to the map or the
+    // battlefield behind them.
+    static bool IsInterfaceInTransition();
+    // Whether the interface takes a pointer at this point now: over the UI or while panels move.
+    static bool IsPointerTakenByInterface(Vector2 screenPos) {
+        return IsInterfaceInTransition() || IsPointerOverUI(screenPos);
+    }
 
+    // A quick click that follows one the interface took, this close in time and place, belongs to
+    // the interface too: a double or triple click on a button stays on the button after its panel
+    // has gone, instead of falling through to the map or the battlefield behind it.
+    static constexpr double FastClickSeconds = 0.3;
+    static constexpr float FastClickPixels = 60;
+    // Whether the interface takes the press that begins at this point in this frame. The map and
+    // the battlefield ask when a press begins and leave that whole gesture alone when it does.
+    // Asking again in the same frame gives the same answer; every press is noted each frame, so a
+    // series of clicks is followed even when no one else asks.
+    static bool TakesPress(Vector2 screenPos);
+
+    void Update() override;
     void OnDestroy() override;
 
 private:
+    struct NotedPress {
+        bool valid = false, taken = false;
+        double time = 0;
+        int64_t frame = -1;
+        Vector2 position;
+    };
+    NotedPress _lastPress;
     std::unique_ptr<InputActionAsset> _inputSystemActions;
     InputActionMap* _uiActions = nullptr;
     InputActionMap* _playerActions = nullptr;

@@ -7,6 +7,7 @@
 
 #include "campaign/GameManager.h"
 #include "core/EventBusService.h"
+#include "core/InputManager.h"
 #include "core/SingletonService.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -42,6 +43,7 @@ void CameraController::Awake() {
     }
     _instance = this;
     _isInstance = true;
+    _interfaceFingers.reserve(10);
     followComponent = vcam.get();
     if (FollowCamera* tracker = followComponent.get()) {
         _defaultFollowPositionDamping = tracker->damping;
@@ -196,21 +198,41 @@ bool CameraController::ShouldIgnore(const Touch& touch) const {
     return events && events->IsPointerOverUI(touch.position);
 }
 
+bool CameraController::IsFingerOwnedByInterface(int fingerId) const {
+    return std::find(_interfaceFingers.begin(), _interfaceFingers.end(), fingerId) != _interfaceFingers.end();
+}
+
+void CameraController::TrackInterfaceFingers() {
+    // A finger that went down on the interface keeps its whole gesture there: dragging it off a
+    // panel onto the map does not pan.
+    const std::vector<Touch>& touches = Input::touches();
+    std::erase_if(_interfaceFingers, [&touches](int id) {
+        for (const Touch& t : touches)
+            if (t.fingerId == id && t.phase != TouchPhase::Began) return false;
+        return true;
+    });
+    for (const Touch& t : touches)
+        if (t.phase == TouchPhase::Began && InputManager::TakesPress(t.position)) _interfaceFingers.push_back(t.fingerId);
+}
+
 void CameraController::LateUpdate() {
     if (!vcam || !rig || !mainCamera) return;
+    TrackInterfaceFingers();
     int count = Input::touchCount();
     if (count >= 2) {
         ApplyMapFollowTrackerNoDamping();
         const Touch& a = Input::GetTouch(0);
         const Touch& b = Input::GetTouch(1);
-        if (ShouldIgnore(a) || ShouldIgnore(b)) return;
+        if (ShouldIgnore(a) || ShouldIgnore(b) || IsFingerOwnedByInterface(a.fingerId) ||
+            IsFingerOwnedByInterface(b.fingerId))
+            return;
         Vector2 mid = (a.position + b.position) * 0.5f;
         float now = Vector2::Distance(a.position, b.position);
         float before = Vector2::Distance(a.position - a.deltaPosition, b.position - b.deltaPosition);
         ZoomAtScreenPoint(mid, now - before);
     } else if (count == 1) {
         const Touch& t = Input::GetTouch(0);
-        if (!ShouldIgnore(t) && t.phase == TouchPhase::Moved) PanRigFromDrag(t);
+        if (!ShouldIgnore(t) && !IsFingerOwnedByInterface(t.fingerId) && t.phase == TouchPhase::Moved) PanRigFromDrag(t);
     }
     HandleWheel();
     // The view settles now, so the labels placed later in this pass sit on this frame's view.

@@ -3,10 +3,12 @@
 // plane, a pinch (or the mouse wheel) zooms about its point, and scripted moves and zooms tween the
 // rig and the lens. While the party walks, the follow camera tracks the party itself without
 // damping; when it stops, the rig is parked on the party and tracking returns to the rig. The
-// view's centre stays inside the current confiner box.
+// view's centre stays inside the current confiner box. A finger that goes down on the interface
+// neither pans nor pinches for as long as it stays down.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/IService.h"
 #include "engine/math/Math.h"
@@ -94,6 +96,8 @@ public:
 
 private:
     bool ShouldIgnore(const Touch& touch) const;
+    bool IsFingerOwnedByInterface(int fingerId) const;
+    void TrackInterfaceFingers();
     bool ShouldFollowPlayerThisFrame() const;
     Transform* PlayerTransform() const;
     void HandleWheel();
@@ -108,6 +112,7 @@ private:
     void KillPosTween();
 
     bool _followPlayerWhileMoving = true;
+    std::vector<int> _interfaceFingers;  // fingers whose press the interface took, until they lift
     Ref<FollowCamera> followComponent;
     Vector3 _defaultFollowPositionDamping{1, 1, 1};
     Vector3 _defaultFollowRotationDamping{0, 0, 0};

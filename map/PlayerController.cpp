@@ -146,11 +146,15 @@ void PlayerController::OnDevMoveToInputAction(const InputActionContext& context)
 void PlayerController::HandleMoveToPointerInput(const InputActionContext& context) {
     Vector2 position;
     if (!TryReadPointerPosition(position)) return;
-    if (InputManager::IsPointerOverUI(position)) return;
     if (context.ReadButton()) {
+        // A press the interface takes stays the interface's until it is released.
+        _pressTracked = !InputManager::TakesPress(position);
         _pointerStartPos = position;
         return;
     }
+    bool tracked = _pressTracked;
+    _pressTracked = false;
+    if (!tracked || InputManager::IsPointerTakenByInterface(position)) return;
     if (Vector2::Distance(_pointerStartPos, position) >= DISTANCE_THRESHOLD_TO_TRIGGER_PRESS) return;  // a drag pans
     Vector3 world;
     if (!TryGetMoveWorldPositionFromPointer(position, world)) return;

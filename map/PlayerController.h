@@ -1,7 +1,8 @@
 // The party: the player's army token on the campaign map. A tap walks it in a straight line to the
 // tapped point at its walking speed times the terrain's speed factor, a tap on a hostile campaign
 // army or roaming squad makes it chase that target, and the developer key turns the next tap into
-// a teleport. It moves in the update loop's fixed steps. A walk that would leave the loaded world's
+// a teleport. A press the interface takes (over a panel, or while panels slide) walks nowhere,
+// wherever it is released. It moves in the update loop's fixed steps. A walk that would leave the loaded world's
 // cells ends at the last point inside them.
 #pragma once
 
@@ -78,6 +79,7 @@ private:
     Vector3 _moveTargetPos{0, 0, 0};
     Ref<GameObject> _followEngagementTarget;
     Vector2 _pointerStartPos{0, 0};
+    bool _pressTracked = false;  // the last press began on the map, not on the interface
     bool _teleportOnNextMoveTo = false;
     int _moveToHandler = -1, _devPerformedHandler = -1, _devCancelledHandler = -1;
     bool _fixedRegistered = false;

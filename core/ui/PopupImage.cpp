@@ -62,6 +62,16 @@ void PopupImage::OnDestroy() {
     tween.Kill(false);
 }
 
+bool PopupImage::IsSliding() const {
+    return tween.IsPlaying() && !isDestroying() && gameObject()->activeInHierarchy();
+}
+
+bool PopupImage::IsAnySliding() {
+    for (const PopupImage* popup : _activePopups)
+        if (popup->IsSliding()) return true;
+    return false;
+}
+
 void PopupImage::ShowPopup() {
     if (_isShown) return;
     tween.Kill(false);

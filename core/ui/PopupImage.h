@@ -62,6 +62,10 @@ public:
 
     // Every live popup, in creation order.
     static const std::vector<PopupImage*>& ActivePopups() { return _activePopups; }
+    // Whether this popup is sliding in or out now.
+    bool IsSliding() const;
+    // Whether any popup in the scene is sliding in or out.
+    static bool IsAnySliding();
 
     void Awake() override;
     void Start() override;

@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "CoreTestSupport.h"
 #include "core/GameQualitySettings.h"
 #include "core/InputManager.h"
+#include "core/ui/PopupImage.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputActions.h"
 #include "engine/platform/Device.h"
@@ -201,6 +204,56 @@ TEST_F(InputSwitchTest, PointerOverUiNeedsAGraphicUnderThePoint) {
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().gameObject->name, "Settlement");
     EXPECT_FALSE(InputManager::IsPointerOverUI(centre));
+}
+
+TEST_F(InputSwitchTest, TheInterfaceTakesPressesOverItWhilePanelsSlideAndFastClicksAfterThose) {
+    Screen::SetSize(1280, 720);
+    Canvas* canvas = UiFactory::CreateCanvas("Canvas", {1280, 720});
+    UiFactory::CreateEventSystem()->readInputModule = false;
+    Image* button = UiFactory::CreateImage("Button", canvas->rectTransform(), {200, 200});
+    auto* popup = button->gameObject()->AddComponent<PopupImage>();
+    Frames(2);
+    popup->ShowPopup();
+    Frames(40);
+    const Vector2 centre{640, 360}, beside{640 + 50, 360}, far{640 + 150, 360}, corner{20, 20};
+    auto gone = [&] { button->gameObject()->SetActive(false); };
+    auto back = [&] { button->gameObject()->SetActive(true); };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        float waitSeconds;
+        Vector2 at;
+        bool taken;
+    };
+    const std::vector<Step> steps = {
+        {"on the button", back, 0.5f, centre, true},
+        {"a fast click where the button was", gone, 0.1f, centre, true},
+        {"and a third one close by", nullptr, 0.2f, beside, true},
+        {"a slow click there", nullptr, 0.4f, centre, false},
+        {"a map press breaks a series", nullptr, 0.1f, centre, false},
+        {"on the button again", back, 0.5f, centre, true},
+        {"a fast click far from it", gone, 0.1f, far, false},
+        {"on the map", nullptr, 0.5f, corner, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before) step.before();
+        Frames(std::max(1, static_cast<int>(step.waitSeconds * 60 + 0.5f)));
+        EXPECT_EQ(InputManager::TakesPress(step.at), step.taken);
+        EXPECT_EQ(InputManager::TakesPress(step.at), step.taken) << "the same press asked again in its frame";
+    }
+
+    // While a panel slides, presses anywhere are the interface's.
+    back();
+    Frames(40);
+    EXPECT_FALSE(InputManager::IsInterfaceInTransition());
+    popup->HidePopup(false);
+    Frames(2);
+    EXPECT_TRUE(InputManager::IsInterfaceInTransition());
+    EXPECT_TRUE(InputManager::TakesPress(corner));
+    Frames(40);
+    EXPECT_FALSE(InputManager::IsInterfaceInTransition());
+    EXPECT_FALSE(InputManager::TakesPress(corner));
 }
 
 }  // namespace
