@@ -5,6 +5,10 @@
 
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
+#include "core/GameScenes.h"
+#include "engine/input/Input.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "map/PlayerController.h"
 
@@ -37,5 +41,37 @@ inline void ClearGameState() {
     MapRuntimeLinks::Current() = MapRuntimeLinks{};
     PartyChaseLinks::Current() = PartyChaseLinks{};
 }
+
+// The whole game started headless on a 1280x720 screen with a mouse, for the cases that play it.
+class StartedGameTest : public RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        ResetGameState();
+        Input::Install();
+        Input::ResetState();
+        Input::SetScreenSize(1280, 720);
+        Screen::SetSize(1280, 720);
+        Input::SetMousePresent(true);
+        RegisterGameScenes();
+        SceneManager::LoadNow(BootstrapSceneName);
+        Frames(20);
+        gm = GameManager::Current();
+        ASSERT_NE(gm, nullptr);
+        party = dynamic_cast<PlayerController*>(gm->playerController.get());
+        ASSERT_NE(party, nullptr);
+        map = SingletonService::TryGet<MapManager>();
+        ASSERT_NE(map, nullptr);
+    }
+    void TearDown() override {
+        Input::ResetState();
+        RegistryTest::TearDown();
+        ClearGameState();
+    }
+
+    GameManager* gm = nullptr;
+    PlayerController* party = nullptr;
+    MapManager* map = nullptr;
+};
 
 }  // namespace vask::test

@@ -26,35 +26,13 @@
 namespace vask::test {
 namespace {
 
-class HudStartupTest : public RegistryTest {
+class HudStartupTest : public StartedGameTest {
 protected:
-    void SetUp() override {
-        RegistryTest::SetUp();
-        SingletonService::ResetCurrent();
-        SettlementController::ResetGarrisonReseedDecision();
-        SettlementController::SettlementVarietyMigrationStore::ResetCache();
-        Input::Install();
-        Input::ResetState();
-        Input::SetScreenSize(1280, 720);
-        Screen::SetSize(1280, 720);
-        Input::SetMousePresent(true);
-        RegisterGameScenes();
-        SceneManager::LoadNow(BootstrapSceneName);
-        Frames(20);
-        gm = GameManager::Current();
-    }
-    void TearDown() override {
-        Input::ResetState();
-        RegistryTest::TearDown();
-        MapRuntimeLinks::Current() = MapRuntimeLinks{};
-        PartyChaseLinks::Current() = PartyChaseLinks{};
-    }
     ResourceCounter* Counter(const std::string& id) const {
         for (IResourceCounter* c : gm->resCounters)
             if (c->ResId() == id) return dynamic_cast<ResourceCounter*>(c);
         return nullptr;
     }
-    GameManager* gm = nullptr;
 };
 
 TEST_F(HudStartupTest, WalkingRunsTheDayDownAndItsEndSettlesTheDaysIncome) {
@@ -69,8 +47,6 @@ TEST_F(HudStartupTest, WalkingRunsTheDayDownAndItsEndSettlesTheDaysIncome) {
         ASSERT_NE(counter, nullptr) << id;
         EXPECT_EQ(counter->resAmountText->text(), std::to_string(gm->GetResourceBalance(id, 0))) << id;
     }
-    auto* party = dynamic_cast<PlayerController*>(gm->playerController.get());
-    ASSERT_NE(party, nullptr);
     auto* day = Engine::FindObjectOfType<DayCounter>();
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->_countdownText->text(), "160");
@@ -84,7 +60,6 @@ TEST_F(HudStartupTest, WalkingRunsTheDayDownAndItsEndSettlesTheDaysIncome) {
     const int64_t netCoin = gm->GetLiveDailyNetCoin();
 
     CameraController* view = CameraController::Instance();
-    MapManager* map = SingletonService::Current()->Get<MapManager>();
     Vector3 start = party->transform().position();
     Vector3 goal = NearbyLand(map, start, 3);
     Vector3 screen = view->mainCamera->WorldToScreenPoint(goal);
@@ -104,7 +79,6 @@ TEST_F(HudStartupTest, WalkingRunsTheDayDownAndItsEndSettlesTheDaysIncome) {
 }
 
 TEST_F(HudStartupTest, ASettlementsPanelOffersTradeAndAttackAndFollowsItsOwner) {
-    MapManager* map = SingletonService::Current()->Get<MapManager>();
     ASSERT_NE(map, nullptr);
     SettlementController* target = nullptr;
     for (const Ref<SettlementController>& s : map->RegisteredSettlements())

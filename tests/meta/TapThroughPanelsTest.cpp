@@ -27,32 +27,12 @@
 namespace vask::test {
 namespace {
 
-class TapThroughPanelsTest : public RegistryTest {
+class TapThroughPanelsTest : public StartedGameTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        ResetGameState();
-        Input::Install();
-        Input::ResetState();
-        Input::SetScreenSize(1280, 720);
-        Screen::SetSize(1280, 720);
-        Input::SetMousePresent(true);
-        RegisterGameScenes();
-        SceneManager::LoadNow(BootstrapSceneName);
-        Frames(20);
-        gm = GameManager::Current();
-        ASSERT_NE(gm, nullptr);
-        party = dynamic_cast<PlayerController*>(gm->playerController.get());
-        ASSERT_NE(party, nullptr);
-        map = SingletonService::TryGet<MapManager>();
-        ASSERT_NE(map, nullptr);
+        StartedGameTest::SetUp();
         flow = BattleFlow::Current();
         ASSERT_NE(flow, nullptr);
-    }
-    void TearDown() override {
-        Input::ResetState();
-        RegistryTest::TearDown();
-        ClearGameState();
     }
     static Vector2 CentreOf(Button* button) { return button->GetComponent<RectTransform>()->WorldRect().center(); }
     // One click of the mouse at a point, then `gapMs` of frames before the next.
@@ -88,9 +68,6 @@ protected:
         return nullptr;
     }
 
-    GameManager* gm = nullptr;
-    PlayerController* party = nullptr;
-    MapManager* map = nullptr;
     BattleFlow* flow = nullptr;
 };
 

@@ -24,33 +24,13 @@
 namespace vask::test {
 namespace {
 
-class WorldBoundsStartupTest : public RegistryTest {
+class WorldBoundsStartupTest : public StartedGameTest {
 protected:
     void SetUp() override {
-        RegistryTest::SetUp();
-        ResetGameState();
-        Input::Install();
-        Input::ResetState();
-        Input::SetScreenSize(1280, 720);
-        Screen::SetSize(1280, 720);
-        Input::SetMousePresent(true);
-        RegisterGameScenes();
-        SceneManager::LoadNow(BootstrapSceneName);
-        Frames(20);
-        gm = GameManager::Current();
-        ASSERT_NE(gm, nullptr);
-        party = dynamic_cast<PlayerController*>(gm->playerController.get());
-        ASSERT_NE(party, nullptr);
+        StartedGameTest::SetUp();
         view = CameraController::Instance();
         ASSERT_NE(view, nullptr);
-        map = SingletonService::TryGet<MapManager>();
-        ASSERT_NE(map, nullptr);
         ASSERT_TRUE(map->TryGetCurrentWorldArea(area));
-    }
-    void TearDown() override {
-        Input::ResetState();
-        RegistryTest::TearDown();
-        ClearGameState();
     }
     Vector3 ViewCentre() const { return view->mainCamera->transform().position(); }
     // The box the map camera is held in now, as a rectangle.
@@ -73,10 +53,7 @@ protected:
         Frames(3);
     }
 
-    GameManager* gm = nullptr;
-    PlayerController* party = nullptr;
     CameraController* view = nullptr;
-    MapManager* map = nullptr;
     Rect area;
 };
 
