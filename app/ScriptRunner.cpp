@@ -226,20 +226,10 @@ VerbResult RunClock(ScriptStep& s, ScriptRun&) {
     return VerbResult::Done;
 }
 
-VerbResult RunPause(ScriptStep&, ScriptRun&) {
-    Engine::SendApplicationPause(true);
-    return VerbResult::Done;
-}
-VerbResult RunResume(ScriptStep&, ScriptRun&) {
-    Engine::SendApplicationPause(false);
-    return VerbResult::Done;
-}
-VerbResult RunFocusLost(ScriptStep&, ScriptRun&) {
-    Engine::SendApplicationFocus(false);
-    return VerbResult::Done;
-}
-VerbResult RunFocus(ScriptStep&, ScriptRun&) {
-    Engine::SendApplicationFocus(true);
+// pause, resume, focus-lost and focus: what the platform tells the app.
+template <void (*Send)(bool), bool Value>
+VerbResult RunAppEvent(ScriptStep&, ScriptRun&) {
+    Send(Value);
     return VerbResult::Done;
 }
 
@@ -322,10 +312,10 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"slider", "PATH VALUE", "set the slider PATH to VALUE, as a drag would", SliderArgs, RunSlider},
         {"clock", "UTC|+Nu", "set the wall clock (ISO 8601 ending in Z) or move it on (+5d; s, m, h, d)", Clock,
          RunClock},
-        {"pause", "", "the app goes to the background", NoArguments, RunPause},
-        {"resume", "", "the app comes back", NoArguments, RunResume},
-        {"focus-lost", "", "the app loses the focus", NoArguments, RunFocusLost},
-        {"focus", "", "the app gains the focus", NoArguments, RunFocus},
+        {"pause", "", "the app goes to the background", NoArguments, RunAppEvent<&Engine::SendApplicationPause, true>},
+        {"resume", "", "the app comes back", NoArguments, RunAppEvent<&Engine::SendApplicationPause, false>},
+        {"focus-lost", "", "the app loses the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, false>},
+        {"focus", "", "the app gains the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, true>},
         {"screenshot", "FILE", "write the next frame as a PNG (needs a window)", OneText, RunScreenshot},
         {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},

@@ -121,9 +121,15 @@ std::optional<CloudPlayerInfo> StandInCloud::PlayerInfo() const {
     return CloudPlayerInfo{_playerId, _linked};
 }
 
+bool StandInCloud::RefusedUninitialized(AsyncResult<void>& result) const {
+    if (_state == CloudServicesState::Initialized) return false;
+    result.Fail({"stand-in: the cloud services are not initialised"});
+    return true;
+}
+
 AsyncResult<void> StandInCloud::SignInAnonymouslyAsync() {
     return Later<void>([this](AsyncResult<void>& result) {
-        if (_state != CloudServicesState::Initialized) return (void)result.Fail({"stand-in: the cloud services are not initialised"});
+        if (RefusedUninitialized(result)) return;
         if (_signedIn) return (void)result.Fail({"stand-in: a player is already signed in"});
         SignIn(false);
         result.Resolve();
@@ -132,7 +138,7 @@ AsyncResult<void> StandInCloud::SignInAnonymouslyAsync() {
 
 AsyncResult<void> StandInCloud::SignInWithPlatformGamesAsync(const std::string& authCode) {
     return Later<void>([this, authCode](AsyncResult<void>& result) {
-        if (_state != CloudServicesState::Initialized) return (void)result.Fail({"stand-in: the cloud services are not initialised"});
+        if (RefusedUninitialized(result)) return;
         if (authCode.empty()) return (void)result.Fail({"stand-in: the auth code is empty"});
         if (_signedIn) return (void)result.Fail({"stand-in: a player is already signed in"});
         SignIn(true);
@@ -142,7 +148,7 @@ AsyncResult<void> StandInCloud::SignInWithPlatformGamesAsync(const std::string& 
 
 AsyncResult<void> StandInCloud::LinkWithPlatformGamesAsync(const std::string& authCode) {
     return Later<void>([this, authCode](AsyncResult<void>& result) {
-        if (_state != CloudServicesState::Initialized) return (void)result.Fail({"stand-in: the cloud services are not initialised"});
+        if (RefusedUninitialized(result)) return;
         if (!_signedIn) return (void)result.Fail({"stand-in: no player is signed in"});
         if (_mode == CloudStandInMode::AlreadyLinked || _linked)
             return (void)result.Fail({"stand-in: the account is already linked", AccountAlreadyLinkedError});

@@ -66,6 +66,8 @@ private:
     bool SaveStandInFile();
     std::string LocalPlayerId();
     void SignIn(bool linked);
+    // Fails the result when the services core is not initialised, as the account service does.
+    bool RefusedUninitialized(AsyncResult<void>& result) const;
     // An answer on the next frame, as the service's would come.
     template <class T, class F>
     AsyncResult<T> Later(F work);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "engine/ui/UiTestSupport.h"
 #include "app/ScriptRunner.h"
 #include "core/EventBusService.h"
 #include "engine/assets/Assets.h"
@@ -184,18 +185,12 @@ TEST_F(ScriptRunTest, AWindowedRunShowsTheAdvertisementCardOverTheWholeScreen) {
     EXPECT_NE(picture->At(picture->width / 2, picture->height / 2), corner);
 }
 
-// The verbs that find UI objects, run in this process on a bare screen.
-class ScriptInProcessTest : public EngineTest {
+// The verbs that find UI objects, run in this process on a bare screen, through the input layer.
+class ScriptInProcessTest : public UiTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Screen::SetSize(1280, 720);
-        canvas = UiFactory::CreateCanvas("Canvas", {1280, 720});
-        UiFactory::CreateEventSystem();
-    }
-    void TearDown() override {
-        Engine::Reset();
-        EngineTest::TearDown();
+        UiTest::SetUp();
+        events->readInputModule = true;
     }
     // Runs the script from the next frame on, as if the game had just loaded.
     void RunScript(const std::string& text, int frames) {
@@ -209,7 +204,6 @@ protected:
             Engine::Step(1.0f / 60.0f);
         }
     }
-    Canvas* canvas = nullptr;
     std::optional<ScriptRun> run;
     std::vector<std::string> lines;
 };
