@@ -200,7 +200,10 @@ void StandInAdMediation::Show(const std::string& placement) {
             if (_presenter) {
                 After(0, 1, [this, displayed] {
                     Send(displayed);
-                    _presenter([this](bool watched) { CardClosed(watched); });
+                    // The card may outlive the stand-in (a test's, or at shutdown): it then closes into nothing.
+                    _presenter([this, alive = std::weak_ptr<int>(_alive)](bool watched) {
+                        if (!alive.expired()) CardClosed(watched);
+                    });
                 });
                 return;
             }

@@ -99,6 +99,7 @@ private:
     std::vector<std::pair<std::string, std::string>> _metaData;
     int _loads = 0, _testSuiteLaunches = 0;
     std::vector<std::string> _placements;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace vask

@@ -78,6 +78,10 @@ void AdCard::Close() {
 
 void AdCard::OnDestroy() {
     if (_current.get() == this) _current = nullptr;
+    // A card that goes with its scene was closed early: whoever showed it must not wait for ever.
+    if (_closed) return;
+    _closed = true;
+    if (auto onClosed = std::move(_onClosed)) onClosed(false);
 }
 
 }  // namespace vask

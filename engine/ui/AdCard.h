@@ -21,7 +21,7 @@ public:
     static constexpr int SortingOrder = 30000;  // over every canvas of the game
 
     // Builds and shows a card. onClosed (may be empty) runs once, when the player closes it, with
-    // whether the countdown had ended.
+    // whether the countdown had ended; a card destroyed any other way counts as closed early.
     static AdCard* Show(std::function<void(bool watchedToEnd)> onClosed);
     // The card on screen, if any.
     static AdCard* Current() { return _current.get(); }

@@ -101,6 +101,15 @@ TEST_F(HitFilterAndCardTest, TheCardSaysWhetherItWasClosedEarlyOrWatchedToTheEnd
     }
 }
 
+TEST_F(HitFilterAndCardTest, ACardDestroyedWithItsSceneCountsAsClosedEarly) {
+    std::vector<bool> closes;
+    AdCard* card = AdCard::Show([&](bool watched) { closes.push_back(watched); });
+    Frames(1);
+    Object::Destroy(card->gameObject());
+    Frames(1);
+    EXPECT_EQ(closes, std::vector<bool>{false});
+}
+
 TEST_F(HitFilterAndCardTest, TheCountdownRunsOnUnscaledTimeWhileTheGameIsPaused) {
     Time::SetTimeScale(0);
     AdCard* card = AdCard::Show({});
