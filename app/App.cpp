@@ -4,18 +4,24 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ScriptRunner.h"
 #include "core/GameInitiator.h"
 #include "core/GameScenes.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/audio/Audio.h"
+#include "engine/platform/AppControl.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/PlatformEvents.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/StandInAdMediation.h"
+#include "engine/platform/StandInCloud.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Screen.h"
@@ -23,6 +29,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/text/TextLayout.h"
 #include "engine/time/Time.h"
+#include "engine/ui/AdCard.h"
 
 namespace vask {
 
@@ -114,8 +121,19 @@ int RunApp(int argc, char** argv) {
     }
     if (cl->help) {
         std::fputs(CommandLine::Usage(), stdout);
+        std::fputs(ScriptUsage().c_str(), stdout);
         return 0;
     }
+    // The script is checked whole before anything is written: a bad line starts nothing.
+    std::optional<Script> script;
+    if (!cl->script.empty()) {
+        script = LoadScript(cl->script, error);
+        if (!script) {
+            std::fprintf(stderr, "vask: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (cl->clock) ScriptClock::Instance().SetUtc(*cl->clock);
     if (!cl->dataDir.empty()) Files::SetDataFolder(cl->dataDir);
     Files::CheckDataFolderWritable();
     Log::Info("Vask starting; data folder {}", Files::DataFolder());
@@ -128,6 +146,24 @@ int RunApp(int argc, char** argv) {
     } else {
         if (!window.Open()) return 1;
         Engine::AddSystem(&noCameraNotice, RenderSystem::Order - 1);
+    }
+
+    // The outside services' desktop stand-ins.
+    AppControl::SetHeadless(cl->headless);
+    StandInAdMediation ads(cl->AdsMode(), cl->adsThread);
+    ads.SetCardPresenter([](std::function<void(bool)> onClosed) { AdCard::Show(std::move(onClosed)); });
+    IAdMediation::Install(&ads);
+    StandInCloud cloud(cl->cloud);
+    cloud.Install();
+
+    std::optional<ScriptRun> run;
+    if (script) {
+        std::function<bool(const std::string&)> shoot;
+        if (!cl->headless) shoot = [&window](const std::string& path) { return window.SaveScreenshot(path); };
+        run.emplace(std::move(*script), std::move(shoot), [](const std::string& line) {
+            std::fputs((line + "\n").c_str(), stdout);
+            std::fflush(stdout);
+        });
     }
 
     ProjectSettings::LoadAndApply();
@@ -155,9 +191,12 @@ int RunApp(int argc, char** argv) {
             dt = static_cast<float>((now - last) / frequency);
             last = now;
         }
+        if (run) run->BeforeFrame();
         Engine::Step(dt);
         if (!cl->headless) window.Present();
+        if (run) run->AfterPresent();
         ++frame;
+        if (AppControl::QuitRequested()) break;
     }
 
     // A screenshot that was asked for and not written fails the run, so scripts notice.
@@ -173,8 +212,11 @@ int RunApp(int argc, char** argv) {
         }
     }
 
+    // A verb that could not act fails the run, after the same normal quit.
+    if (run && run->failed() && exitCode == 0) exitCode = 3;
+
     // A normal quit, as when the window is closed.
-    Engine::SendApplicationQuit();
+    AppControl::EndRun();
     Prefs::Save();
     Engine::Reset();
     Engine::RemoveSystem(&noCameraNotice);

@@ -3,14 +3,25 @@
 
 #include <charconv>
 
+#include "engine/time/Time.h"
+
 namespace vask {
 
 const char* CommandLine::Usage() {
-    return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE]\n"
+    return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE] [--ads MODE] [--ads-thread]\n"
+           "            [--cloud MODE] [--clock UTC] [--script FILE]\n"
            "  --headless         run without a window or GL, at a fixed frame time\n"
            "  --frames N         quit normally after N frames\n"
            "  --data-dir DIR     keep saves and preferences in DIR\n"
-           "  --screenshot FILE  write the last frame as a PNG when the game ends\n";
+           "  --screenshot FILE  write the last frame as a PNG when the game ends\n"
+           "  --ads MODE         the advertisement stand-in: card (default with a window), reward (default\n"
+           "                     headless), close, late-reward, double-reward, fail-load, fail-display, fail-init\n"
+           "  --ads-thread       the advertisement stand-in sends its events from a worker thread\n"
+           "  --cloud MODE       the cloud stand-in: unavailable (default), available, cancel, empty-code,\n"
+           "                     already-linked, fail-init\n"
+           "  --clock UTC        start the wall clock at UTC (ISO 8601 ending in Z, as 2030-01-31T12:00:00Z);\n"
+           "                     it then moves with the game's unscaled time\n"
+           "  --script FILE      run the verbs of FILE, one a line, from the first frame after the game has loaded\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -44,6 +55,37 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             const std::string* v = value("--screenshot");
             if (!v) return std::nullopt;
             cl.screenshot = *v;
+        } else if (a == "--ads") {
+            const std::string* v = value("--ads");
+            if (!v) return std::nullopt;
+            cl.ads = ParseAdStandInMode(*v);
+            if (!cl.ads) {
+                error = "--ads needs one of " + std::string(AdStandInModeNames()) + ", not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--ads-thread") {
+            cl.adsThread = true;
+        } else if (a == "--cloud") {
+            const std::string* v = value("--cloud");
+            if (!v) return std::nullopt;
+            auto mode = ParseCloudStandInMode(*v);
+            if (!mode) {
+                error = "--cloud needs one of " + std::string(CloudStandInModeNames()) + ", not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            cl.cloud = *mode;
+        } else if (a == "--clock") {
+            const std::string* v = value("--clock");
+            if (!v) return std::nullopt;
+            cl.clock = WallClock::ParseIso8601(*v);
+            if (!cl.clock) {
+                error = "--clock needs a UTC time in ISO 8601 ending in Z (2030-01-31T12:00:00Z), not \"" + *v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--script") {
+            const std::string* v = value("--script");
+            if (!v) return std::nullopt;
+            cl.script = *v;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else {

@@ -1,9 +1,14 @@
-// The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE.
+// The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE, the stand-in
+// services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC and --script FILE.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/platform/StandInAdMediation.h"
+#include "engine/platform/StandInCloud.h"
 
 namespace vask {
 
@@ -12,9 +17,17 @@ struct CommandLine {
     int frames = -1;  // run until quit when negative
     std::string dataDir;
     std::string screenshot;
+    // Unset: the card with a window, rewards straight away headless.
+    std::optional<AdStandInMode> ads;
+    bool adsThread = false;
+    CloudStandInMode cloud = CloudStandInMode::Unavailable;
+    std::optional<int64_t> clock;  // the wall clock at start, in ticks
+    std::string script;
     bool help = false;
 
-    // Nullopt with a message in error when an option is unknown or lacks its value.
+    AdStandInMode AdsMode() const { return ads.value_or(headless ? AdStandInMode::Reward : AdStandInMode::Card); }
+
+    // Nullopt with a message in error when an option is unknown, lacks its value or has a bad one.
     static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
     static const char* Usage();
 };

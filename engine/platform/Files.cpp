@@ -234,6 +234,15 @@ bool Files::CheckDataFolderWritable() {
     return true;
 }
 
+std::string Files::FullPath(std::string_view path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec) p = fs::path(path);
+    std::string full = p.lexically_normal().string();
+    while (full.size() > 1 && (full.back() == '/' || full.back() == '\\')) full.pop_back();
+    return full;
+}
+
 std::string Files::Join(std::string_view a, std::string_view b) {
     if (a.empty()) return std::string(b);
     if (b.empty()) return std::string(a);

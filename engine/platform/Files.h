@@ -45,6 +45,9 @@ public:
     static int RemoveStaleTemporaryFiles(const std::string& folder);
     // Creates the data folder and proves a file can be written there; logs one error if not.
     static bool CheckDataFolderWritable();
+    // The absolute, normalised form of a path ("." and ".." resolved by name, relative paths from the
+    // working folder), with trailing '/' and '\' trimmed; the root stays "/". Links are not followed.
+    static std::string FullPath(std::string_view path);
     // Joins path parts with single slashes ("a/" + "/b" is "a/b").
     static std::string Join(std::string_view a, std::string_view b);
     template <class... Rest> static std::string Join(std::string_view a, std::string_view b, Rest... rest) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/platform/AppControl.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/MainThread.h"
 #include "engine/time/Time.h"
 
 namespace vask {
@@ -366,6 +368,8 @@ void Engine::FlushDestroyed() {
 
 void Engine::Step(float unscaledDelta) {
     Time::BeginFrame(unscaledDelta);
+    // What other threads (and last frame's callbacks) posted runs first, before any component sees the frame.
+    MainThread::RunPending();
     ForSystems(&EngineSystem::BeginFrame);
     SceneManager::Poll();
     RunStarts();
@@ -443,6 +447,8 @@ void Engine::Reset() {
     s.delayed.clear();
     s.objectsDirty = s.behavioursDirty = false;
     Routines::Clear();
+    MainThread::Clear();
+    AppControl::ResetRun();
     SceneManager::Clear();
     Time::Reset();
     ForSystems(&EngineSystem::OnEngineReset);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace vask {
 
@@ -65,6 +68,12 @@ public:
     // The same cut to 32 bits, wrapping as the system's 32-bit counter does.
     static int32_t TickCount() { return static_cast<int32_t>(static_cast<uint32_t>(TickCountMilliseconds())); }
     static bool IsOverridden() { return _overridden; }
+
+    // ISO 8601 in UTC: "2030-01-31T12:00:00Z", with optional fractions of a second before the "Z".
+    // Nothing for any other form or an impossible date.
+    static std::optional<int64_t> ParseIso8601(std::string_view text);
+    // "2030-01-31T12:00:00.000Z".
+    static std::string FormatIso8601(int64_t ticks);
 
 private:
     static inline int64_t _override = 0;

@@ -74,6 +74,8 @@ const std::vector<Canvas*>& Canvas::AllInDrawOrder() {
     return out;
 }
 
+void Canvas::ForceUpdateCanvases() { UiSystem::UpdateLayout(); }
+
 void Canvas::Awake() {
     RectTransform* rt = RectTransform::Ensure(gameObject());
     rt->_canvas = this;

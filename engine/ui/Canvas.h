@@ -53,6 +53,9 @@ public:
 
     // Every enabled root canvas, in draw order.
     static const std::vector<Canvas*>& AllInDrawOrder();
+    // Applies every pending layout rebuild now and brings every rectangle up to date (with its size
+    // events), so code can read positions in the same frame instead of after the next draw.
+    static void ForceUpdateCanvases();
 
     void Awake() override;
     void OnEnable() override;

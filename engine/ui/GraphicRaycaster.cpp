@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RaycastFilter.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 
@@ -18,8 +19,17 @@ std::vector<BaseRaycaster*>& Registry() {
     return list;
 }
 
+// Every enabled hit filter on the object agrees the point hits it.
+bool FiltersAccept(const GameObject& go, Vector2 point, const Camera* camera) {
+    for (const auto& c : go.components())
+        if (const auto* filter = dynamic_cast<const IRaycastFilter*>(c.get()))
+            if (c->isActiveAndEnabled() && !filter->IsRaycastLocationValid(point, camera)) return false;
+    return true;
+}
+
 struct Walk {
     Vector2 point;
+    const Camera* camera;
     BaseRaycaster* module;
     int sortingOrder;
     int depth = 0;
@@ -33,7 +43,8 @@ struct Walk {
         if (RectMask2D* m = rt.rectMask(); m && m->isActiveAndEnabled() && !m->IsRaycastLocationValid(point)) return;
         if (Graphic* gr = rt.graphic(); gr && gr->isActiveAndEnabled()) {
             int d = depth++;
-            if (blocks && gr->raycastTarget && rt.ContainsScreenPoint(point) && gr->IsRaycastLocationValid(point)) {
+            if (blocks && gr->raycastTarget && rt.ContainsScreenPoint(point) && gr->IsRaycastLocationValid(point) &&
+                FiltersAccept(*go, point, camera)) {
                 RaycastResult r;
                 r.gameObject = go;
                 r.graphic = gr;
@@ -72,7 +83,7 @@ void GraphicRaycaster::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& 
     RectTransform* root = c->rectTransform();
     if (!root) return;
     size_t first = results.size();
-    Walk walk{screenPoint, this, c->sortingOrder, 0, &results};
+    Walk walk{screenPoint, c->eventCamera(), this, c->sortingOrder, 0, &results};
     walk.Visit(*root, true);
     // Front-most first: later in draw order means in front.
     std::reverse(results.begin() + static_cast<long>(first), results.end());

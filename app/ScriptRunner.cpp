@@ -1,0 +1,479 @@
+// The script verbs, the state line and the runner.
+#include "app/ScriptRunner.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "campaign/GameManager.h"
+#include "core/EventBusService.h"
+#include "core/InputManager.h"
+#include "core/SingletonService.h"
+#include "core/WorldSaveContext.h"
+#include "engine/input/InputActions.h"
+#include "engine/input/SyntheticInput.h"
+#include "engine/platform/AppControl.h"
+#include "engine/platform/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
+#include "engine/ui/AdCard.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "map/CameraController.h"
+#include "map/PlayerController.h"
+
+namespace vask {
+
+namespace {
+using Json = nlohmann::ordered_json;
+constexpr double HeadlessFramesPerSecond = 60;
+
+// ---- argument checks ------------------------------------------------------------------------------
+
+bool ParseNumber(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool Count(ScriptStep& s, size_t n, std::string& error) {
+    if (s.args.size() == n) return true;
+    error = std::string(s.verb->name) + (n == 0 ? " takes no arguments" : std::string(" needs ") + s.verb->arguments);
+    return false;
+}
+
+bool NoArguments(ScriptStep& s, std::string& error) { return Count(s, 0, error); }
+
+bool OneText(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    s.text = s.args[0];
+    return true;
+}
+
+bool Point(ScriptStep& s, std::string& error) {
+    if (!Count(s, 2, error)) return false;
+    double x, y;
+    if (!ParseNumber(s.args[0], x) || !ParseNumber(s.args[1], y)) {
+        error = std::string(s.verb->name) + " needs two numbers, not \"" + s.args[0] + " " + s.args[1] + "\"";
+        return false;
+    }
+    s.point = {static_cast<float>(x), static_cast<float>(y)};
+    return true;
+}
+
+bool Seconds(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    if (!ParseNumber(s.args[0], s.number) || s.number < 0) {
+        error = "seconds needs a number of seconds of 0 or more, not \"" + s.args[0] + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool Frames(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    long long n = -1;
+    const std::string& a = s.args[0];
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (ec != std::errc() || p != a.data() + a.size() || n < 0) {
+        error = "frames needs a whole number of frames, not \"" + a + "\"";
+        return false;
+    }
+    s.number = static_cast<double>(n);
+    return true;
+}
+
+bool SliderArgs(ScriptStep& s, std::string& error) {
+    if (!Count(s, 2, error)) return false;
+    s.text = s.args[0];
+    if (!ParseNumber(s.args[1], s.number)) {
+        error = "slider needs a number for its value, not \"" + s.args[1] + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool Clock(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    const std::string& a = s.args[0];
+    if (a.starts_with("+") && a.size() >= 3) {
+        double amount;
+        static constexpr std::pair<char, int64_t> units[] = {
+            {'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+        for (auto [unit, seconds] : units)
+            if (a.back() == unit && ParseNumber(a.substr(1, a.size() - 2), amount) && amount >= 0) {
+                s.relative = true;
+                s.ticks = std::llround(amount * static_cast<double>(seconds) * WallClock::TicksPerSecond);
+                return true;
+            }
+    } else if (auto t = WallClock::ParseIso8601(a)) {
+        s.ticks = *t;
+        return true;
+    }
+    error = "clock needs a UTC time in ISO 8601 ending in Z, or a step such as +5d (s, m, h or d), not \"" + a + "\"";
+    return false;
+}
+
+// ---- run-time helpers -----------------------------------------------------------------------------
+
+// The first active UI object whose name, and the names of its parents above it, end with the path.
+GameObject* FindUiObject(std::string_view path) {
+    std::vector<std::string_view> names;
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) names.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (names.empty()) return nullptr;
+    for (GameObject* go : Engine::Objects()) {
+        if (!go || go->isDestroying() || !go->activeInHierarchy() || go->name != names.back()) continue;
+        if (!go->GetComponent<RectTransform>()) continue;
+        Transform* t = go->transform().parent();
+        bool match = true;
+        for (size_t i = names.size() - 1; i-- > 0; t = t->parent())
+            if (!t || t->gameObject()->name != names[i]) {
+                match = false;
+                break;
+            }
+        if (match) return go;
+    }
+    return nullptr;
+}
+
+Camera* MainCamera() {
+    if (CameraController* c = CameraController::Instance())
+        if (Camera* cam = c->mainCamera.get()) return cam;
+    return Camera::main();
+}
+
+// Down on the first call, up a frame later, and done once the up has been seen.
+VerbResult TapAt(ScriptStep& s, Vector2 screen) {
+    if (s.calls == 1) {
+        SyntheticInput::PointerDown(screen);
+        return VerbResult::Wait;
+    }
+    if (s.calls == 2) {
+        SyntheticInput::PointerUp(screen);
+        return VerbResult::Wait;
+    }
+    return VerbResult::Done;
+}
+
+// ---- the verbs ------------------------------------------------------------------------------------
+
+VerbResult RunSeconds(ScriptStep& s, ScriptRun&) {
+    if (s.calls == 1) s.startTime = Time::unscaledTime();
+    // A little slack: 60 frames of 1/60 s add up to a hair under or over 1 s.
+    return Time::unscaledTime() - s.startTime + 1e-6 >= s.number ? VerbResult::Done : VerbResult::Wait;
+}
+
+VerbResult RunFrames(ScriptStep& s, ScriptRun&) {
+    if (s.calls == 1) s.startFrame = Time::frameCount();
+    return Time::frameCount() - s.startFrame >= static_cast<int64_t>(s.number) ? VerbResult::Done : VerbResult::Wait;
+}
+
+VerbResult RunTap(ScriptStep& s, ScriptRun&) { return TapAt(s, s.point); }
+
+VerbResult RunTapWorld(ScriptStep& s, ScriptRun& run) {
+    if (s.calls == 1) {
+        Camera* camera = MainCamera();
+        if (!camera) {
+            run.Fail("tap-world: there is no main camera");
+            return VerbResult::Failed;
+        }
+        Vector3 screen = camera->WorldToScreenPoint({s.point.x, s.point.y, 0});
+        s.startTime = screen.x;  // the screen point, kept for the up
+        s.number = screen.y;
+    }
+    return TapAt(s, {static_cast<float>(s.startTime), static_cast<float>(s.number)});
+}
+
+VerbResult RunTapUi(ScriptStep& s, ScriptRun& run) {
+    if (s.calls == 1) {
+        Canvas::ForceUpdateCanvases();  // positions as this frame's layout will draw them
+        GameObject* go = FindUiObject(s.text);
+        if (!go) {
+            run.Fail("tap-ui: no active UI object \"" + s.text + "\"");
+            return VerbResult::Failed;
+        }
+        auto corners = go->GetComponent<RectTransform>()->GetWorldCorners();
+        s.point = {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+    }
+    return TapAt(s, s.point);
+}
+
+VerbResult RunSlider(ScriptStep& s, ScriptRun& run) {
+    GameObject* go = FindUiObject(s.text);
+    Slider* slider = go ? go->GetComponent<Slider>() : nullptr;
+    if (!slider) {
+        run.Fail("slider: no active slider \"" + s.text + "\"");
+        return VerbResult::Failed;
+    }
+    // As a drag sets it: clamped, rounded when whole numbers, with its change event.
+    slider->SetValue(static_cast<float>(s.number));
+    return VerbResult::Done;
+}
+
+VerbResult RunClock(ScriptStep& s, ScriptRun&) {
+    if (s.relative)
+        ScriptClock::Instance().Advance(s.ticks);
+    else
+        ScriptClock::Instance().SetUtc(s.ticks);
+    return VerbResult::Done;
+}
+
+// pause, resume, focus-lost and focus: what the platform tells the app.
+template <void (*Send)(bool), bool Value>
+VerbResult RunAppEvent(ScriptStep&, ScriptRun&) {
+    Send(Value);
+    return VerbResult::Done;
+}
+
+VerbResult RunScreenshot(ScriptStep& s, ScriptRun& run) {
+    if (run.headless()) {
+        run.Fail("screenshot: a headless run draws nothing; run with a window or SDL_VIDEODRIVER=offscreen");
+        return VerbResult::Failed;
+    }
+    if (s.calls == 1) {
+        run.ClearScreenshotResult();
+        run.RequestScreenshot(s.text);
+        return VerbResult::Wait;
+    }
+    auto result = run.screenshotResult();
+    if (!result) return VerbResult::Wait;
+    if (!*result) {
+        run.Fail("screenshot: " + s.text + " could not be written");
+        return VerbResult::Failed;
+    }
+    return VerbResult::Done;
+}
+
+VerbResult RunState(ScriptStep&, ScriptRun& run) {
+    run.PrintLine(ScriptStateLine());
+    return VerbResult::Done;
+}
+
+VerbResult RunAdCard(ScriptStep&, ScriptRun&) {
+    AdCard::Show({});
+    return VerbResult::Done;
+}
+
+VerbResult RunQuit(ScriptStep&, ScriptRun& run) {
+    run.Finish();
+    return VerbResult::Done;
+}
+
+// ---- state members --------------------------------------------------------------------------------
+
+// Positions and sizes to a tenth of a thousandth, so the lines read as the numbers they are.
+double Short(double v) { return std::round(v * 1e4) / 1e4; }
+
+Json Vector(float x, float y) { return Json{{"x", Short(x)}, {"y", Short(y)}}; }
+
+Json PartyState() {
+    PlayerController* party = Engine::FindObjectOfType<PlayerController>();
+    if (!party) return nullptr;
+    Vector3 p = party->transform().position();
+    Json j = Vector(p.x, p.y);
+    j["moving"] = party->IsMoving();
+    return j;
+}
+
+Json CameraState() {
+    Camera* camera = MainCamera();
+    if (!camera) return nullptr;
+    Vector3 p = camera->transform().position();
+    Json j = Vector(p.x, p.y);
+    j["size"] = Short(camera->orthographicSize);
+    return j;
+}
+
+Json Balances() {
+    Json j = Json::object();
+    SingletonService* registry = SingletonService::Current();
+    if (GameManager* gm = registry ? registry->Get<GameManager>() : nullptr)
+        for (const auto& [id, amount] : gm->_balances) j[id] = amount;
+    return j;
+}
+}  // namespace
+
+const std::vector<ScriptVerb>& ScriptVerbs() {
+    static const std::vector<ScriptVerb> verbs = {
+        {"seconds", "S", "wait S seconds of unscaled time (headless: 60 frames a second)", Seconds, RunSeconds},
+        {"frames", "N", "wait N frames", Frames, RunFrames},
+        {"tap", "X Y", "tap the screen pixel X Y (from the bottom left): down, then up a frame later", Point, RunTap},
+        {"tap-world", "X Y", "tap the map point X Y, through the main camera", Point, RunTapWorld},
+        {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", OneText,
+         RunTapUi},
+        {"slider", "PATH VALUE", "set the slider PATH to VALUE, as a drag would", SliderArgs, RunSlider},
+        {"clock", "UTC|+Nu", "set the wall clock (ISO 8601 ending in Z) or move it on (+5d; s, m, h, d)", Clock,
+         RunClock},
+        {"pause", "", "the app goes to the background", NoArguments, RunAppEvent<&Engine::SendApplicationPause, true>},
+        {"resume", "", "the app comes back", NoArguments, RunAppEvent<&Engine::SendApplicationPause, false>},
+        {"focus-lost", "", "the app loses the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, false>},
+        {"focus", "", "the app gains the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, true>},
+        {"screenshot", "FILE", "write the next frame as a PNG (needs a window)", OneText, RunScreenshot},
+        {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
+        {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
+        {"quit", "", "quit normally", NoArguments, RunQuit},
+    };
+    return verbs;
+}
+
+const std::vector<ScriptStateMember>& ScriptStateMembers() {
+    static const std::vector<ScriptStateMember> members = {
+        {"frame", [] { return Json(Time::frameCount()); }},
+        {"time", [] { return Json(std::round(Time::time() * 1e6) / 1e6); }},
+        {"utc", [] { return Json(WallClock::FormatIso8601(WallClock::UtcNowTicks())); }},
+        {"activeWorld", [] { return Json(WorldSaveContext::ActiveWorldId()); }},
+        {"party", PartyState},
+        {"camera", CameraState},
+        {"playerInput", [] {
+             InputActionMap* player = InputManager::PlayerActions();
+             return Json(player && player->enabled());
+         }},
+        {"balances", Balances},
+    };
+    return members;
+}
+
+std::string ScriptStateLine() {
+    Json line = Json::object();
+    for (const ScriptStateMember& m : ScriptStateMembers()) line[m.name] = m.value();
+    return line.dump();
+}
+
+std::string ScriptUsage() {
+    std::string out = "script verbs (one a line; # starts a comment):\n";
+    for (const ScriptVerb& v : ScriptVerbs()) {
+        std::string head = std::string("  ") + v.name + (*v.arguments ? std::string(" ") + v.arguments : "");
+        head.resize(std::max<size_t>(head.size() + 1, 24), ' ');
+        out += head + v.help + "\n";
+    }
+    out += "  state members:";
+    for (const ScriptStateMember& m : ScriptStateMembers()) out += std::string(" ") + m.name;
+    out += "\n";
+    return out;
+}
+
+std::optional<Script> ParseScript(std::string_view text, std::string& error) {
+    Script script;
+    int number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        start = end + 1;
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string verb;
+        if (!(words >> verb)) continue;
+        ScriptStep step;
+        step.line = number;
+        for (std::string word; words >> word;) step.args.push_back(word);
+        for (const ScriptVerb& v : ScriptVerbs())
+            if (verb == v.name) step.verb = &v;
+        std::string message;
+        if (!step.verb)
+            message = "unknown verb \"" + verb + "\"";
+        else
+            step.verb->parse(step, message);
+        if (!message.empty()) {
+            error = "script line " + std::to_string(number) + ": " + message;
+            return std::nullopt;
+        }
+        script.steps.push_back(std::move(step));
+    }
+    return script;
+}
+
+std::optional<Script> LoadScript(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "script " + path + " cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseScript(text.str(), error);
+}
+
+// ---- clock ----------------------------------------------------------------------------------------
+
+ScriptClock& ScriptClock::Instance() {
+    static ScriptClock clock;
+    return clock;
+}
+
+void ScriptClock::SetUtc(int64_t ticks) {
+    Engine::AddSystem(this, Order);
+    _active = true;
+    _baseTicks = ticks;
+    _baseUnscaled = Time::unscaledTime();
+    Apply();
+}
+
+void ScriptClock::Advance(int64_t ticks) {
+    if (!_active) SetUtc(WallClock::UtcNowTicks());
+    _baseTicks += ticks;
+    Apply();
+}
+
+void ScriptClock::Apply() {
+    if (!_active) return;
+    double elapsed = Time::unscaledTime() - _baseUnscaled;
+    WallClock::Set(_baseTicks + std::llround(elapsed * WallClock::TicksPerSecond));
+}
+
+// ---- runner ---------------------------------------------------------------------------------------
+
+ScriptRun::ScriptRun(Script script, std::function<bool(const std::string&)> writeScreenshot,
+                     std::function<void(const std::string&)> printLine)
+    : _script(std::move(script)), _writeScreenshot(std::move(writeScreenshot)), _printLine(std::move(printLine)) {
+    EventBusService::GameLoaded.Add(this, [this] { HandleGameLoaded(); });
+}
+
+ScriptRun::~ScriptRun() { EventBusService::GameLoaded.Remove(this); }
+
+void ScriptRun::HandleGameLoaded() {
+    if (_firstFrame < 0) _firstFrame = Time::currentFrame() + 1;
+}
+
+void ScriptRun::Finish() {
+    if (_finished) return;
+    _finished = true;
+    AppControl::Quit();
+}
+
+void ScriptRun::BeforeFrame() {
+    if (_finished || _firstFrame < 0 || Time::frameCount() < _firstFrame) return;
+    while (_next < _script.steps.size()) {
+        ScriptStep& step = _script.steps[_next];
+        ++step.calls;
+        VerbResult result = step.verb->run(step, *this);
+        if (result == VerbResult::Wait) return;
+        if (result == VerbResult::Failed) {
+            Log::Error("script line {}: {}", step.line, _failure);
+            _failed = true;
+            Finish();
+            return;
+        }
+        ++_next;
+        if (_finished) return;  // quit
+    }
+    Finish();
+}
+
+void ScriptRun::AfterPresent() {
+    if (_screenshotPath.empty()) return;
+    _screenshotResult = _writeScreenshot && _writeScreenshot(_screenshotPath);
+    if (*_screenshotResult) Log::Info("script: screenshot written to {}", _screenshotPath);
+    _screenshotPath.clear();
+}
+
+}  // namespace vask

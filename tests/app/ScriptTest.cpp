@@ -1,0 +1,244 @@
+// Scripted runs: the parser's checks of every line, and the real game binary driven by a script
+// (every base verb, state lines, exit statuses, and the clock moving with the game).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "engine/ui/UiTestSupport.h"
+#include "app/ScriptRunner.h"
+#include "core/EventBusService.h"
+#include "engine/assets/Assets.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/UiFactory.h"
+#include "engine/ui/UiSkin.h"
+
+namespace vask::test {
+namespace {
+
+TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
+    struct Case {
+        const char* script;
+        const char* error;  // empty: the script is good
+    };
+    const Case cases[] = {
+        {"# only a comment\n\n   \n", ""},
+        {"state # with a comment\nframes 3\nseconds 0.5\ntap 10 20\ntap-world -3.5 2\ntap-ui Panel/Close\n"
+         "slider Music 0.37\nclock 2030-01-01T00:00:00Z\nclock +5d\nclock +90s\npause\nresume\nfocus-lost\nfocus\n"
+         "screenshot shot.png\nad-card\nquit\n",
+         ""},
+        {"state\nfly 1 2\n", "script line 2: unknown verb \"fly\""},
+        {"\n\nframes\n", "script line 3: frames needs N"},
+        {"frames -1\n", "script line 1: frames needs a whole number of frames, not \"-1\""},
+        {"frames 2.5\n", "script line 1: frames needs a whole number of frames, not \"2.5\""},
+        {"seconds -1\n", "script line 1: seconds needs a number of seconds of 0 or more, not \"-1\""},
+        {"seconds nan\n", "script line 1: seconds needs a number of seconds of 0 or more, not \"nan\""},
+        {"tap 1\n", "script line 1: tap needs X Y"},
+        {"tap-world 1 y\n", "script line 1: tap-world needs two numbers, not \"1 y\""},
+        {"tap-ui\n", "script line 1: tap-ui needs PATH"},
+        {"slider Music loud\n", "script line 1: slider needs a number for its value, not \"loud\""},
+        {"clock tomorrow\n", "script line 1: clock needs a UTC time in ISO 8601 ending in Z, or a step such as +5d (s, m, h or d), not \"tomorrow\""},
+        {"clock +5w\n", "script line 1: clock needs a UTC time in ISO 8601 ending in Z, or a step such as +5d (s, m, h or d), not \"+5w\""},
+        {"clock 2030-01-01T00:00:00\n", "script line 1: clock needs a UTC time in ISO 8601 ending in Z, or a step such as +5d (s, m, h or d), not \"2030-01-01T00:00:00\""},
+        {"state now\n", "script line 1: state takes no arguments"},
+        {"screenshot\n", "script line 1: screenshot needs FILE"},
+        {"quit # fine\nquit again\n", "script line 2: quit takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string error;
+        auto script = ParseScript(c.script, error);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(script.has_value(), std::string(c.error).empty());
+    }
+    std::string error;
+    auto script = ParseScript("clock +2h\n\ntap 1.5 2\n", error);
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->steps.size(), 2u);
+    EXPECT_EQ(script->steps[0].ticks, 2 * 3600 * WallClock::TicksPerSecond);
+    EXPECT_EQ(script->steps[1].line, 3);
+    EXPECT_EQ(script->steps[1].point, (Vector2{1.5f, 2}));
+}
+
+TEST(ScriptParserTest, TheUsageListsEveryVerbAndStateMember) {
+    std::string usage = ScriptUsage();
+    for (const ScriptVerb& v : ScriptVerbs()) EXPECT_NE(usage.find(std::string("  ") + v.name), std::string::npos) << v.name;
+    for (const ScriptStateMember& m : ScriptStateMembers()) EXPECT_NE(usage.find(m.name), std::string::npos) << m.name;
+}
+
+// The game binary beside this test binary.
+std::string GameBinary() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto game = self.parent_path() / "vask";
+    return !ec && std::filesystem::exists(game) ? game.string() : std::string();
+}
+
+class ScriptRunTest : public ::testing::Test {
+protected:
+    TempDataFolder data;
+    std::string game = GameBinary();
+    std::string out, err;
+
+    // Runs the game on a folder of its own with the script; returns its exit status.
+    int Run(const std::string& script, const std::string& options, const std::string& folder) {
+        std::string scriptFile = data.File("script.txt");
+        Files::WriteText(scriptFile, script);
+        std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"" + game + "\" " + options + " --data-dir \"" + folder +
+                              "\" --script \"" + scriptFile + "\" > \"" + data.File("out.txt") + "\" 2> \"" +
+                              data.File("err.txt") + "\"";
+        int status = std::system(command.c_str());
+        out = Files::ReadText(data.File("out.txt")).value_or("");
+        err = Files::ReadText(data.File("err.txt")).value_or("");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<nlohmann::json> StateLines() const {
+        std::vector<nlohmann::json> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+        return lines;
+    }
+};
+
+TEST_F(ScriptRunTest, AHeadlessRunTakesEveryBaseVerbAndPrintsItsStateLines) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const std::string script =
+        "state\nframes 3\nseconds 0.5\ntap 640 360\ntap-world 0 0\nclock +5d\nstate\n"
+        "clock 2031-02-03T04:05:06Z\npause\nresume\nfocus-lost\nfocus\nad-card\ntap-ui AdCard/Close\n"
+        "frames 2\nstate\nquit\nstate\n";
+    ASSERT_EQ(Run(script, "--headless --clock 2030-01-01T00:00:00Z", data.File("game")), 0) << err;
+    auto lines = StateLines();
+    ASSERT_EQ(lines.size(), 3u) << out;  // nothing runs after quit
+    for (const auto& line : lines) {
+        ASSERT_TRUE(line.is_object()) << out;
+        for (const char* member : {"frame", "time", "utc", "activeWorld", "party", "camera", "playerInput", "balances"})
+            EXPECT_TRUE(line.contains(member)) << member;
+    }
+    EXPECT_EQ(lines[0]["activeWorld"], "default");
+    EXPECT_TRUE(lines[0]["balances"].is_object());
+    EXPECT_TRUE(lines[0]["party"].contains("moving"));
+    EXPECT_EQ(lines[1]["utc"].get<std::string>().substr(0, 10), "2030-01-06");
+    EXPECT_EQ(lines[2]["utc"].get<std::string>().substr(0, 16), "2031-02-03T04:05");
+    EXPECT_GE(lines[1]["frame"].get<int>() - lines[0]["frame"].get<int>(), 3 + 30 + 4);
+    EXPECT_NE(err.find("AppControl: quit asked"), std::string::npos);
+}
+
+TEST_F(ScriptRunTest, TheClockMovesTenSecondsInATenSecondRun) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    ASSERT_EQ(Run("state\nseconds 10\nstate\n", "--headless --clock 2030-06-01T12:00:00Z", data.File("game")), 0) << err;
+    auto lines = StateLines();
+    ASSERT_EQ(lines.size(), 2u) << out;
+    auto a = WallClock::ParseIso8601(lines[0]["utc"].get<std::string>());
+    auto b = WallClock::ParseIso8601(lines[1]["utc"].get<std::string>());
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(static_cast<double>(*b - *a) / WallClock::TicksPerSecond, 10.0, 0.001);
+    EXPECT_EQ(lines[1]["frame"].get<int>() - lines[0]["frame"].get<int>(), 600);
+    EXPECT_LT(*a - *WallClock::ParseIso8601("2030-06-01T12:00:00Z"), WallClock::TicksPerSecond);
+}
+
+TEST_F(ScriptRunTest, BadLinesAndOptionsExitWithTwoAndWriteNothing) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    std::string folder = data.File("empty");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(Run("state\ntap 1 2\nframes x\n", "--headless", folder), 2);
+    EXPECT_NE(err.find("script line 3: "), std::string::npos) << err;
+    for (const char* options : {"--headless --ads nope", "--headless --cloud maybe", "--headless --clock 2030-01-01"}) {
+        EXPECT_EQ(Run("state\n", options, folder), 2) << options;
+        EXPECT_NE(err.find("usage: vask"), std::string::npos) << err;
+    }
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(ScriptRunTest, AVerbThatCannotActQuitsNormallyWithThree) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    EXPECT_EQ(Run("state\ntap-ui NoSuchThing\nstate\n", "--headless", data.File("game")), 3);
+    EXPECT_NE(err.find("script line 2: tap-ui: no active UI object \"NoSuchThing\""), std::string::npos) << err;
+    EXPECT_EQ(StateLines().size(), 1u);
+    EXPECT_NE(err.find("Vask quit after"), std::string::npos);  // the normal quit ran
+    EXPECT_EQ(Run("screenshot shot.png\n", "--headless", data.File("game")), 3);
+    EXPECT_NE(err.find("script line 1: screenshot: a headless run"), std::string::npos) << err;
+}
+
+TEST_F(ScriptRunTest, AWindowedRunShowsTheAdvertisementCardOverTheWholeScreen) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    std::string shot = data.File("card.png");
+    ASSERT_EQ(Run("ad-card\nframes 3\nscreenshot " + shot + "\n", "--ads card", data.File("game")), 0) << err;
+    auto picture = Assets::LoadPictureFile(shot);
+    ASSERT_TRUE(picture) << err;
+    // The backdrop covers every corner of the screen in one colour; the frame in the middle differs.
+    uint32_t corner = picture->At(2, 2);
+    EXPECT_EQ(picture->At(picture->width - 3, 2), corner);
+    EXPECT_EQ(picture->At(2, picture->height - 3), corner);
+    EXPECT_NE(picture->At(picture->width / 2, picture->height / 2), corner);
+}
+
+// The verbs that find UI objects, run in this process on a bare screen, through the input layer.
+class ScriptInProcessTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        events->readInputModule = true;
+    }
+    // Runs the script from the next frame on, as if the game had just loaded.
+    void RunScript(const std::string& text, int frames) {
+        std::string error;
+        auto script = ParseScript(text, error);
+        ASSERT_TRUE(script) << error;
+        run.emplace(std::move(*script), nullptr, [this](const std::string& line) { lines.push_back(line); });
+        EventBusService::GameLoaded.Raise();
+        for (int i = 0; i < frames && !run->finished(); ++i) {
+            run->BeforeFrame();
+            Engine::Step(1.0f / 60.0f);
+        }
+    }
+    std::optional<ScriptRun> run;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ScriptInProcessTest, TapUiAndSliderFindTheFirstActiveObjectByItsPath) {
+    RectTransform* menu = UiFactory::CreateRect("Menu", canvas->rectTransform(), {600, 400});
+    RectTransform* other = UiFactory::CreateRect("Other", canvas->rectTransform(), {600, 400});
+    int menuClicks = 0, otherClicks = 0;
+    Button* hidden = UiFactory::CreateButton("Play", menu, "Hidden", {100, 50});
+    hidden->gameObject()->SetActive(false);
+    UiFactory::CreateButton("Play", menu, "Play", {100, 50})->onClick.AddListener([&] { ++menuClicks; });
+    Button* second = UiFactory::CreateButton("Play", other, "Play", {100, 50});
+    second->GetComponent<RectTransform>()->SetAnchoredPosition({0, -150});
+    second->onClick.AddListener([&] { ++otherClicks; });
+    Slider* slider = UiFactory::CreateSlider("Music", other);
+    slider->SetWholeNumbers(false);
+    slider->GetComponent<RectTransform>()->SetAnchoredPosition({0, 150});
+    float heard = -1;
+    slider->onValueChanged.AddListener([&](float v) { heard = v; });
+
+    RunScript("tap-ui Other/Play\ntap-ui Play\nslider Other/Music 0.37\nstate\n", 20);
+    EXPECT_FALSE(run->failed());
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(menuClicks, 1);  // the active one; the hidden first one is passed over
+    EXPECT_FLOAT_EQ(slider->value(), 0.37f);
+    EXPECT_FLOAT_EQ(heard, 0.37f);  // as a drag: the change is announced
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(run->finished());
+}
+
+TEST_F(ScriptInProcessTest, AnUnknownPathFailsAtItsLineAndStopsTheScript) {
+    RunScript("frames 1\nslider Nowhere/Music 1\nstate\n", 10);
+    EXPECT_TRUE(run->failed());
+    EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace vask::test
