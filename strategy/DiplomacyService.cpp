@@ -195,7 +195,10 @@ void DiplomacyService::EnsureLoaded() {
         // before the next save stamps it with this game's version.
         if (!copyKept)
             DataService().KeepCopyAside(relativePath, "version " + std::to_string(loaded->version) + " is newer");
+        Log::Warning("[Diplomacy] {} has version {}; it is read as version {}.", relativePath, loaded->version,
+                     DiplomacySaveFile::CurrentVersion);
         copyKept = true;
+        saveNow = true;
     }
     if (loaded && RepairLoadedRecord(*loaded, relativePath)) {
         if (!copyKept) DataService().KeepCopyAside(relativePath, "values out of range were brought back into it");
