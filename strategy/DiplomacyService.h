@@ -196,6 +196,8 @@ public:
     static DiplomacySaveFile* MutableLoadedRecord() { return _save ? &*_save : nullptr; }
     // Back to the start of a run: no record, no handlers' flag, the balance unresolved (tests).
     static void ResetForTests();
+    // Tunes the strategic layer with this balance in place of the packaged one (tests).
+    static void SetBalanceForTests(const DiplomacyBalanceSO* balance) { _balance = balance; }
 
 private:
     static void RegisterEvents();
