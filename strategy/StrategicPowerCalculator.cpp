@@ -83,7 +83,17 @@ int StrategicPowerCalculator::CalculateCoinUpkeep(const Roster* units) {
         if (!stack || stack->unitCount <= 0) continue;
         const UnitClassSO* unitClass = ClassOf(*stack);
         if (!unitClass) continue;
-        AddSaturating(total, RoundCoins(unitClass->CoinConsumptionPerUnit(*stack) * static_cast<float>(stack->unitCount)));
+        // The upkeep stat is read through the stack's own class record, so a stack known only by
+        // its class number is read as a copy that holds the resolved record.
+        float perUnit = 0.0f;
+        if (stack->unitClass) {
+            perUnit = unitClass->CoinConsumptionPerUnit(*stack);
+        } else {
+            GarrisonUnit resolved = *stack;
+            resolved.unitClass = unitClass;
+            perUnit = unitClass->CoinConsumptionPerUnit(resolved);
+        }
+        AddSaturating(total, RoundCoins(perUnit * static_cast<float>(stack->unitCount)));
     }
     return total > 0 ? static_cast<int>(total) : 0;
 }

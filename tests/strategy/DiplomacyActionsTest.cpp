@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "StrategyTestSupport.h"
+#include "StrategicWorld.h"
 #include "campaign/ConquestService.h"
 #include "strategy/StrategyPresenters.h"
 
