@@ -69,6 +69,8 @@ protected:
         }
         Frames(1);
         SettlementsData::SetCurrent(&record);
+        // The registry varies authored incomes; the tests' economy is the one they name.
+        for (const Place& p : places) State(p.id)->baseIncome = p.income;
         if (withMap) {
             map = GameObject::Create("Map")->AddComponent<MapManager>();
             for (size_t i = 0; i < places.size(); ++i) settlements[places[i].id] = MakeSettlement(*defs[i], places[i].at);
