@@ -106,10 +106,7 @@ int Run(int argc, char** argv) {
 
     if (haveDataDir) Files::SetDataFolder(dataDir);
     Log::SetConsoleLevel(LogLevel::Warning);
-    if (!Files::CheckDataFolderWritable()) {
-        std::fprintf(stderr, "vask-strategy: the data folder %s cannot be written\n", Files::DataFolder().c_str());
-        return 1;
-    }
+    Files::CheckDataFolderWritable();  // as the game: a folder that cannot be written is logged
     // Every line from here on, for the report's log.
     LogCapture capture;
     Graphics::UseNullRenderer();
