@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
@@ -42,6 +43,16 @@ float MapDistance(const SettlementController* a, const SettlementController* b) 
 
 bool Contains(const std::vector<OwnerType>& owners, OwnerType owner) {
     return std::find(owners.begin(), owners.end(), owner) != owners.end();
+}
+
+// The map's live settlements by id, the first registered one for an id (as the service's lookup
+// finds it): one walk of the map per target choice instead of one per candidate.
+std::unordered_map<std::string, SettlementController*> IndexLiveSettlements() {
+    std::unordered_map<std::string, SettlementController*> index;
+    if (MapManager* map = SingletonService::TryGet<MapManager>())
+        for (const Ref<SettlementController>& ref : map->RegisteredSettlements())
+            if (SettlementController* controller = ref.get()) index.emplace(controller->SettlementId(), controller);
+    return index;
 }
 
 }  // namespace
@@ -146,13 +157,17 @@ bool FactionAiService::TrySelectTarget(const SettlementController* source, Owner
     SettlementsData* registry = SettlementsData::Current();
     if (!source || !registry || targetOwners.empty()) return false;
     const float advantage = Balance().RequiredAttackAdvantage();
+    const auto live = IndexLiveSettlements();
     float bestScore = 0.0f;
     for (const auto& state : registry->DebugGetRuntimeSettlements()) {
         if (!state || state->ownerType == attacker || !Contains(targetOwners, state->ownerType)) continue;
         if (state->ownerType == OwnerType::Player && !CanAiTargetPlayer()) continue;
-        const int defender = GetSettlementDefenderPower(state.get());
+        const auto found = state->settlementId.empty() ? live.end() : live.find(state->settlementId);
+        const SettlementController* controller = found == live.end() ? nullptr : found->second;
+        // The defence power as GetSettlementDefenderPower gives it, without a second lookup.
+        const int defender = controller ? StrategicPowerCalculator::CalculateBattlePower(controller->CityGarrison())
+                                        : GetSettlementDefenderPower(state.get());
         if (plannedPower < DiplomacyRules::RequiredAttackPower(advantage, defender)) continue;
-        const SettlementController* controller = FindSettlementController(state->settlementId);
         const float distance = controller ? MapDistance(source, controller) : DiplomacyRules::UnknownDistance;
         const float score = DiplomacyRules::TargetScore(defender, distance, state->baseIncome);
         if (bestTarget && !(score < bestScore)) continue;
