@@ -13,11 +13,7 @@ class CampaignArmyTest : public StrategyWorld {
 protected:
     void SetUp() override {
         StrategyWorld::SetUp();
-        Build({{"test.home", OwnerType::Player, 10, {0, 0, 0}},
-               {"test.home2", OwnerType::Player, 10, {2, 0, 0}},
-               {"test.sands", OwnerType::Sands, 10, {10, 0, 0}},
-               {"test.ctr", OwnerType::Centerals, 10, {20, 0, 0}},
-               {"test.tun", OwnerType::Tundras, 10, {30, 0, 0}}});
+        BuildTowns();
         // The factions wait, so only the test's campaigns march.
         for (FactionRuntimeSave& f : Save()->factions) f.nextDecisionDay = 100000;
         SetRelation(OwnerType::Sands, OwnerType::Centerals, Relation::War);

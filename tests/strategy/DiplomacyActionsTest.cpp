@@ -16,12 +16,7 @@ class DiplomacyActionsTest : public StrategyWorld {
 protected:
     void SetUp() override {
         StrategyWorld::SetUp();
-        Build({{"test.home", OwnerType::Player, 10, {0, 0, 0}},
-               {"test.home2", OwnerType::Player, 10, {2, 0, 0}},
-               {"test.sands", OwnerType::Sands, 10, {10, 0, 0}},
-               {"test.sands2", OwnerType::Sands, 10, {12, 0, 0}},
-               {"test.ctr", OwnerType::Centerals, 10, {20, 0, 0}},
-               {"test.tun", OwnerType::Tundras, 10, {30, 0, 0}}});
+        BuildTowns();
     }
 
     // Records the five diplomacy events by name, in the order they are raised.
@@ -178,6 +173,15 @@ TEST_F(DiplomacyActionsTest, PeaceEndsOnlyThePairsCampaignsAndSiegesByTheTargets
     siege.targetSettlementId = "test.home2";
     Save()->activeSieges.push_back(siege);
     const std::string keptCtr = Save()->activeCampaigns[1].campaignId, keptTun = Save()->activeCampaigns[2].campaignId;
+    // The intercept battle garrisons of an ended campaign and of one that goes on.
+    const std::string ended = "campaign:" + Save()->activeCampaigns[0].campaignId, kept = "campaign:" + keptCtr;
+    for (const std::string& id : {ended, kept}) {
+        Garrison* g = MakeGarrison(id, Warriors(3));
+        DiplomacyService::CampaignBattleByGarrisonId[id] = id.substr(9);
+        DiplomacyService::CampaignBattleObjectsByGarrisonId[id] = g->gameObject();
+    }
+    Frames(1);
+    ASSERT_NE(gm->GetGarrison(ended), nullptr);
     int campaignEvents = 0, siegeEvents = 0;
     DiplomacyService::OnCampaignArmiesChanged.Add(&campaignEvents, [&] { ++campaignEvents; });
     DiplomacyService::OnSiegesChanged.Add(&siegeEvents, [&] { ++siegeEvents; });
@@ -189,6 +193,10 @@ TEST_F(DiplomacyActionsTest, PeaceEndsOnlyThePairsCampaignsAndSiegesByTheTargets
     EXPECT_EQ(siegeEvents, 1);
     EXPECT_TRUE(log.Contains("[Diplomacy] Siege cancelled by Peace: siege_4_test.home2_0."));
     EXPECT_TRUE(log.Contains("[Diplomacy] Campaign cancelled by Peace: campaign_Sands_0_"));
+    EXPECT_EQ(gm->GetGarrison(ended), nullptr);
+    EXPECT_FALSE(DiplomacyService::CampaignBattleByGarrisonId.contains(ended));
+    EXPECT_FALSE(DiplomacyService::CampaignBattleObjectsByGarrisonId.contains(ended));
+    EXPECT_NE(gm->GetGarrison(kept), nullptr);
     // The cancellation is in the file, saved with the peace.
     EXPECT_EQ((*ReadJson("worlds/default/diplomacy.json"))["activeCampaigns"].size(), 2u);
 }

@@ -81,6 +81,16 @@ protected:
         DiplomacyService::EnsureLoaded();
     }
 
+    // Two player towns, two of Sands, one each of Centerals and Tundras, along one line.
+    void BuildTowns() {
+        Build({{"test.home", OwnerType::Player, 10, {0, 0, 0}},
+               {"test.home2", OwnerType::Player, 10, {2, 0, 0}},
+               {"test.sands", OwnerType::Sands, 10, {10, 0, 0}},
+               {"test.sands2", OwnerType::Sands, 10, {12, 0, 0}},
+               {"test.ctr", OwnerType::Centerals, 10, {20, 0, 0}},
+               {"test.tun", OwnerType::Tundras, 10, {30, 0, 0}}});
+    }
+
     SettlementController* MakeSettlement(const SettlementDataSO& def, Vector3 at) {
         GameObject* go = GameObject::CreateInactive(def.settlementId);
         go->transform().SetPosition(at);
