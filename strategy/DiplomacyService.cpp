@@ -33,10 +33,9 @@ namespace {
 constexpr const char* MissingBalanceWarning =
     "[Diplomacy] Missing balance asset at Resources/diplomacy/DefaultDiplomacyBalance. Using built-in defaults.";
 
-bool IsKnownFaction(int number) {
-    return Relationships::IsDefinedOwnerType(number) && number != static_cast<int>(OwnerType::None);
-}
-bool IsKnownFaction(OwnerType faction) { return IsKnownFaction(static_cast<int>(faction)); }
+// A number of the owner enumeration, None included: a lookup of a settlement without owner makes a
+// pair with None, which the record keeps.
+bool IsKnownOwner(OwnerType owner) { return Relationships::IsDefinedOwnerType(static_cast<int>(owner)); }
 bool IsKnownRelation(DiplomacyRelationState relation) {
     int n = static_cast<int>(relation);
     return n >= 0 && n <= 3;
@@ -48,7 +47,7 @@ std::string SanitizeFactionName(const std::string& name) {
     return Trim(KeepUtf16Units(TrimView(name), DiplomacyService::MaxCustomNameUnits));
 }
 
-// Brings a record read from a file back within what the game writes: what names no faction goes,
+// Brings a record read from a file back within what the game writes: what names no owner goes,
 // relations and counters outside their ranges are reset. True when anything was changed; each kind
 // of change is logged once.
 bool RepairLoadedRecord(DiplomacySaveFile& save, const std::string& path) {
@@ -66,7 +65,7 @@ bool RepairLoadedRecord(DiplomacySaveFile& save, const std::string& path) {
     bool pairValues = false;
     std::vector<DiplomacyPairSave> pairs;
     for (DiplomacyPairSave pair : save.pairs) {
-        if (!IsKnownFaction(pair.factionA) || !IsKnownFaction(pair.factionB) || pair.factionA == pair.factionB) continue;
+        if (!IsKnownOwner(pair.factionA) || !IsKnownOwner(pair.factionB) || pair.factionA == pair.factionB) continue;
         if (pair.factionA > pair.factionB) {
             std::swap(pair.factionA, pair.factionB);
             std::swap(pair.capturesByA, pair.capturesByB);
@@ -85,13 +84,13 @@ bool RepairLoadedRecord(DiplomacySaveFile& save, const std::string& path) {
         }
         pairs.push_back(pair);
     }
-    if (pairs.size() != before) repairs.push_back("pairs of no two factions");
+    if (pairs.size() != before) repairs.push_back("pairs of no two owners");
     if (pairValues) repairs.push_back("pair values out of range");
     save.pairs = std::move(pairs);
 
     before = save.factions.size();
-    std::erase_if(save.factions, [](const FactionRuntimeSave& f) { return !IsKnownFaction(f.faction); });
-    if (save.factions.size() != before) repairs.push_back("decision days of no faction");
+    std::erase_if(save.factions, [](const FactionRuntimeSave& f) { return !IsKnownOwner(f.faction); });
+    if (save.factions.size() != before) repairs.push_back("decision days of no owner");
 
     bool names = false;
     std::vector<FactionNameSave> kept;
@@ -99,7 +98,7 @@ bool RepairLoadedRecord(DiplomacySaveFile& save, const std::string& path) {
         std::string clean = SanitizeFactionName(entry.customName);
         bool duplicate = std::any_of(kept.begin(), kept.end(),
                                      [&](const FactionNameSave& k) { return k.faction == entry.faction; });
-        if (!IsKnownFaction(entry.faction) || clean.empty() || duplicate) {
+        if (!IsKnownOwner(entry.faction) || clean.empty() || duplicate) {
             names = true;
             continue;
         }
@@ -111,7 +110,7 @@ bool RepairLoadedRecord(DiplomacySaveFile& save, const std::string& path) {
     save.factionNames = std::move(kept);
 
     before = save.activeCampaigns.size();
-    std::erase_if(save.activeCampaigns, [](const CampaignArmySave& c) { return !IsKnownFaction(c.owner); });
+    std::erase_if(save.activeCampaigns, [](const CampaignArmySave& c) { return !IsKnownOwner(c.owner); });
     bool targets = false;
     for (CampaignArmySave& campaign : save.activeCampaigns) {
         if (!Relationships::IsDefinedOwnerType(static_cast<int>(campaign.targetOwnerAtLaunch))) {
@@ -119,10 +118,10 @@ bool RepairLoadedRecord(DiplomacySaveFile& save, const std::string& path) {
             targets = true;
         }
     }
-    if (save.activeCampaigns.size() != before || targets) repairs.push_back("campaigns of no faction");
+    if (save.activeCampaigns.size() != before || targets) repairs.push_back("campaigns of no owner");
     before = save.activeSieges.size();
-    std::erase_if(save.activeSieges, [](const SiegeSave& s) { return !IsKnownFaction(s.attackerOwner); });
-    if (save.activeSieges.size() != before) repairs.push_back("sieges of no faction");
+    std::erase_if(save.activeSieges, [](const SiegeSave& s) { return !IsKnownOwner(s.attackerOwner); });
+    if (save.activeSieges.size() != before) repairs.push_back("sieges of no owner");
 
     for (const std::string& repair : repairs)
         Log::Warning("[Diplomacy] {} held {}; they were brought back into range.", path, repair);
@@ -196,7 +195,10 @@ void DiplomacyService::EnsureLoaded() {
         // before the next save stamps it with this game's version.
         if (!copyKept)
             DataService().KeepCopyAside(relativePath, "version " + std::to_string(loaded->version) + " is newer");
+        Log::Warning("[Diplomacy] {} has version {}; it is read as version {}.", relativePath, loaded->version,
+                     DiplomacySaveFile::CurrentVersion);
         copyKept = true;
+        saveNow = true;
     }
     if (loaded && RepairLoadedRecord(*loaded, relativePath)) {
         if (!copyKept) DataService().KeepCopyAside(relativePath, "values out of range were brought back into it");

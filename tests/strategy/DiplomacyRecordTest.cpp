@@ -47,13 +47,19 @@ class DiplomacyRecordTest : public StrategyTest {};
 
 struct ReconcileCase {
     const char* name;
-    const char* file;  // nullptr: no file
+    std::optional<std::string> file;  // none: no file
     std::function<Json()> expected;
 };
 
+Json WithNonePair() {
+    Json r = FreshRecord({1, 4, 5, 99});
+    r["pairs"].push_back(PeacePair(99, 100));
+    return r;
+}
+
 TEST_F(DiplomacyRecordTest, LoadingReconcilesTheRecordWithTheMapAndSavesAtOnce) {
     const std::vector<ReconcileCase> cases = {
-        {"no file", nullptr, [] { return FreshRecord({1, 4, 5, 99}); }},
+        {"no file", std::nullopt, [] { return FreshRecord({1, 4, 5, 99}); }},
         {"stray player, None and a repeat", R"({"version":1,"worldId":"default","currentDay":0,"activeFactions":[99,3,100,3]})",
          [] { return FreshRecord({1, 3, 4, 5, 99}); }},
         {"null lists and null entries",
@@ -80,12 +86,14 @@ TEST_F(DiplomacyRecordTest, LoadingReconcilesTheRecordWithTheMapAndSavesAtOnce) 
                                           Json{{"faction", 5}, {"nextDecisionDay", 6 + 2}}});
              return r;
          }},
+        // A settlement without owner makes a pair of the player and None; it is the record's own.
+        {"a pair with None", WithNonePair().dump(), WithNonePair},
     };
     for (const ReconcileCase& c : cases) {
         SCOPED_TRACE(c.name);
         DiplomacyService::ResetForTests();
         std::filesystem::remove_all(data.File("worlds"));
-        if (c.file) WriteFile(DefaultRecord, c.file);
+        if (c.file) WriteFile(DefaultRecord, *c.file);
         Install();
         DiplomacyService::EnsureLoaded();
         auto written = ReadJson(DefaultRecord);
@@ -176,7 +184,7 @@ TEST_F(DiplomacyRecordTest, ADamagedRecordLoadsWhatItCanAndKeepsACopyOfWhatThePl
          }},
         {"owner numbers of no faction",
          R"({"version":1,"currentDay":1,"activeFactions":[42,0,99],"pairs":[{"factionA":7,"factionB":99,"relation":1}],)"
-         R"("factions":[{"faction":-3,"nextDecisionDay":2}],"factionNames":[{"faction":100,"customName":"Nobody"}],)"
+         R"("factions":[{"faction":-3,"nextDecisionDay":2}],"factionNames":[{"faction":7,"customName":"Nobody"}],)"
          R"("activeCampaigns":[{"campaignId":"campaign_x_1_1000","owner":0}],"activeSieges":[{"siegeId":"s","attackerOwner":55}]})",
          true,
          [](const DiplomacySaveFile& r) {

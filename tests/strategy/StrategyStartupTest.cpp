@@ -71,8 +71,10 @@ TEST_F(StrategyStartupTest, TheFirstStartWritesANewWorldsRecordAndTheNextLeavesI
         pairs.insert(std::make_pair(pair["factionA"].get<int>(), pair["factionB"].get<int>()));
     }
     EXPECT_EQ(pairs.size(), 15u);
-    for (const Json& settlement : *ReadJson("worlds/default/settlements.json")->find("relationshipBySettlementId"))
-        EXPECT_EQ(settlement, 0);
+    // At peace with everyone, every settlement shows as neutral.
+    std::optional<Json> settlements = ReadJson("worlds/default/settlements.json");
+    ASSERT_TRUE(settlements);
+    for (const Json& relationship : (*settlements)["relationshipBySettlementId"]) EXPECT_EQ(relationship, 0);
 
     QuitGame();
     const std::string afterQuit = ReadText(DefaultRecord);
