@@ -48,6 +48,13 @@ Event<const DiplomacyRelationChange&>& SpecificEvent(RelationEvent event) {
     return EventBusService::OnDiplomacyRelationChanged;
 }
 
+// The table row's new relation, truce days and war count.
+void ApplyRow(DiplomacyPairSave& pair, const DiplomacyRules::RelationTransition& row, int truceDays) {
+    pair.relation = row.to;
+    pair.truceDaysRemaining = row.startsTruce ? truceDays : 0;
+    if (row.countsWar && pair.warsDeclared < INT_MAX) pair.warsDeclared += 1;
+}
+
 bool IsPairOf(OwnerType x, OwnerType y, OwnerType a, OwnerType b) { return (x == a && y == b) || (x == b && y == a); }
 
 // Unregisters and destroys one transient battle garrison and drops both of its entries.
@@ -81,9 +88,7 @@ bool DiplomacyService::DeclareWar(OwnerType attacker, OwnerType defender, const 
                          RelationName(from));
         return false;
     }
-    pair.relation = row.to;
-    pair.truceDaysRemaining = 0;
-    if (pair.warsDeclared < INT_MAX) pair.warsDeclared += 1;
+    ApplyRow(pair, row, 0);
     Save();
     SyncVisualRelationshipCache();
     EmitRelationChange(attacker, defender, from, row.to, reason, SpecificEvent(row.event));
@@ -104,8 +109,7 @@ bool DiplomacyService::MakePeace(OwnerType a, OwnerType b) {
         return false;
     }
     const int truceDays = Balance().TruceDays();
-    pair->relation = row.to;
-    pair->truceDaysRemaining = truceDays;
+    ApplyRow(*pair, row, truceDays);
     CancelActiveConflictBetween(a, b, "Peace");
     Save();
     SyncVisualRelationshipCache();
@@ -125,8 +129,7 @@ bool DiplomacyService::CreateAlliance(OwnerType a, OwnerType b) {
     DiplomacyPairSave& pair = GetOrCreatePair(a, b, created);
     const DiplomacyRelationState from = pair.relation;
     const auto row = DiplomacyRules::Transition(RelationAction::CreateAlliance, from, true);
-    pair.relation = row.to;
-    pair.truceDaysRemaining = 0;
+    ApplyRow(pair, row, 0);
     Save();
     SyncVisualRelationshipCache();
     EmitRelationChange(a, b, from, row.to, "Alliance", SpecificEvent(row.event));
@@ -141,9 +144,7 @@ bool DiplomacyService::BreakAlliance(OwnerType a, OwnerType b) {
     const auto row = DiplomacyRules::Transition(RelationAction::BreakAlliance, GetRelation(a, b), AlliancesEnabled());
     if (!row.changes) return false;
     bool created = false;
-    DiplomacyPairSave& pair = GetOrCreatePair(a, b, created);
-    pair.relation = row.to;
-    pair.truceDaysRemaining = 0;
+    ApplyRow(GetOrCreatePair(a, b, created), row, 0);
     Save();
     SyncVisualRelationshipCache();
     EmitRelationChange(a, b, DiplomacyRelationState::Alliance, row.to, "BreakAlliance", SpecificEvent(row.event));
@@ -281,7 +282,7 @@ void DiplomacyService::TickTruces() {
         pair.truceDaysRemaining = std::max(0, pair.truceDaysRemaining - 1);
         if (pair.truceDaysRemaining != 0) continue;
         const auto row = DiplomacyRules::Transition(RelationAction::TruceExpiry, pair.relation, AlliancesEnabled());
-        pair.relation = row.to;
+        ApplyRow(pair, row, 0);
         const OwnerType a = pair.factionA, b = pair.factionB;
         EmitRelationChange(a, b, DiplomacyRelationState::Truce, row.to, "TruceExpired", SpecificEvent(row.event));
         Log::Info("[Diplomacy] Truce expired: {} vs {}.", OwnerTypeName(a), OwnerTypeName(b));
