@@ -28,7 +28,6 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Graphics.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -36,6 +35,7 @@
 #include "strategy/CampaignArmyService.h"
 #include "strategy/DiplomacyService.h"
 #include "strategy/FactionAiService.h"
+#include "strategy/BareSettlement.h"  // tests/strategy: the suites' bare settlement
 
 namespace {
 
@@ -115,19 +115,7 @@ struct GeneratedWorld {
         SettlementsData::SetCurrent(&record);
         MapManager* map = GameObject::Create("Map")->AddComponent<MapManager>();
         for (int i = 0; i < count; ++i) {
-            const SettlementDataSO& def = *defs[i];
-            GameObject* go = GameObject::CreateInactive(def.settlementId);
-            go->transform().SetPosition({static_cast<float>(i % 25) * 6.0f, static_cast<float>(i / 25) * 6.0f, 0});
-            go->AddComponent<Garrison>();
-            auto* merc = GameObject::Create("Mercenaries", &go->transform())->AddComponent<Garrison>();
-            auto* sprite = GameObject::Create("Visual", &go->transform())->AddComponent<SpriteRenderer>();
-            auto* controller = go->AddComponent<SettlementController>();
-            controller->_mercGarrison = merc;
-            controller->settlementVisual = sprite;
-            controller->battleMarkerTemplate = [](Transform* parent) { return GameObject::Create("Marker", parent); };
-            controller->ConfigureRuntime(&def, def.settlementId + ".city", def.settlementId + ".merc");
-            go->SetActive(true);
-            map->RegisterAsSettlement(controller);
+            test::SpawnBareSettlement(*defs[i], {static_cast<float>(i % 25) * 6.0f, static_cast<float>(i / 25) * 6.0f, 0}, map);
         }
         Engine::StepFrames(2, FrameTime);
         DiplomacyService::Initialize();

@@ -55,8 +55,9 @@ TEST_F(CampaignArmyTest, AnInstantConquestNeedsTheRequiredAdvantageAndTheArmyIsG
         EndDay();
         EXPECT_EQ(CampaignCount(), 0);
         EXPECT_EQ(State("test.ctr")->ownerType, c.conquers ? OwnerType::Sands : OwnerType::Centerals);
-        if (c.conquers) EXPECT_TRUE(Has("[Diplomacy] NPC instant conquest succeeded: Sands -> test.ctr (1150 vs 1000).", log));
-        else EXPECT_TRUE(Has("[Diplomacy] NPC instant conquest failed: Sands -> test.ctr (1149 vs 1000).", log));
+        const char* line = c.conquers ? "[Diplomacy] NPC instant conquest succeeded: Sands -> test.ctr (1150 vs 1000)."
+                                      : "[Diplomacy] NPC instant conquest failed: Sands -> test.ctr (1149 vs 1000).";
+        EXPECT_TRUE(Has(line, log));
     }
 }
 
@@ -136,7 +137,7 @@ TEST_F(CampaignArmyTest, ASiegeThatRunsOutCapturesUnlessTheCaptureIsRefused) {
         EXPECT_TRUE(Has(std::string("[Diplomacy] Player settlement captured by siege ") +
                             (c.captured ? "succeeded" : "blocked") + ": Sands -> test.home.",
                         log));
-        if (*c.conquestWarning) EXPECT_TRUE(log.Contains(c.conquestWarning, LogLevel::Warning));
+        if (*c.conquestWarning) { EXPECT_TRUE(log.Contains(c.conquestWarning, LogLevel::Warning)); }
     }
     gm->isTutorial = false;
 }

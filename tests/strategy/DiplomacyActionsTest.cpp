@@ -90,8 +90,11 @@ TEST_F(DiplomacyActionsTest, EveryActionFollowsTheTransitionTable) {
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(RelationOf(OwnerType::Player, OwnerType::Sands), row.to);
         EXPECT_EQ(events, row.events);
-        if (*row.warning) EXPECT_TRUE(log.Contains(row.warning, LogLevel::Warning));
-        else EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        if (*row.warning) {
+            EXPECT_TRUE(log.Contains(row.warning, LogLevel::Warning));
+        } else {
+            EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+        }
         // A change is saved at once (a refusal leaves the file alone).
         if (!row.result) continue;
         auto saved = ReadJson("worlds/default/diplomacy.json");
@@ -99,7 +102,7 @@ TEST_F(DiplomacyActionsTest, EveryActionFollowsTheTransitionTable) {
         for (const Json& pair : (*saved)["pairs"])
             if (pair["factionA"] == 4 && pair["factionB"] == 99) {
                 EXPECT_EQ(pair["relation"], static_cast<int>(row.to));
-                if (row.act == Act::Peace) EXPECT_EQ(pair["truceDaysRemaining"], 4);
+                if (row.act == Act::Peace) { EXPECT_EQ(pair["truceDaysRemaining"], 4); }
             }
     }
     DiplomacyService::SetBalanceForTests(nullptr);
@@ -150,7 +153,7 @@ TEST_F(DiplomacyActionsTest, ATruceEndsAtItsLastDayEnd) {
             EXPECT_EQ(RelationOf(OwnerType::Player, OwnerType::Tundras), Relation::Truce) << day;
             LogCapture log;
             EndDay();
-            if (day == c.peaceAtDayEnd) EXPECT_TRUE(log.Contains("[Diplomacy] Truce expired: Tundras vs Player."));
+            if (day == c.peaceAtDayEnd) { EXPECT_TRUE(log.Contains("[Diplomacy] Truce expired: Tundras vs Player.")); }
         }
         EXPECT_EQ(RelationOf(OwnerType::Player, OwnerType::Tundras), Relation::Peace);
     }

@@ -102,7 +102,7 @@ TEST_F(FactionAiTest, ThePlayerIsLeftAloneBeforeDayFiveAndBelowFourSettlements) 
         Ai::EvaluateFaction(Save(), OwnerType::Sands);
         EXPECT_EQ(RelationOf(OwnerType::Sands, OwnerType::Player), c.targeted || c.alreadyAtWar ? Relation::War : Relation::Peace);
         ASSERT_EQ(CampaignCount(), c.targeted ? 1 : 0);
-        if (c.targeted) EXPECT_EQ(Save()->activeCampaigns[0].targetOwnerAtLaunch, OwnerType::Player);
+        if (c.targeted) { EXPECT_EQ(Save()->activeCampaigns[0].targetOwnerAtLaunch, OwnerType::Player); }
     }
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "BareSettlement.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
 #include "core/EventBusService.h"
-#include "engine/render/SpriteRenderer.h"
 #include "map/MapManager.h"
 #include "strategy/CampaignArmyService.h"
 #include "strategy/DiplomacyService.h"
@@ -73,7 +73,7 @@ protected:
         for (const Place& p : places) State(p.id)->baseIncome = p.income;
         if (withMap) {
             map = GameObject::Create("Map")->AddComponent<MapManager>();
-            for (size_t i = 0; i < places.size(); ++i) settlements[places[i].id] = MakeSettlement(*defs[i], places[i].at);
+            for (size_t i = 0; i < places.size(); ++i) settlements[places[i].id] = SpawnBareSettlement(*defs[i], places[i].at, map);
         }
         Frames(2);
         for (auto& [id, s] : settlements) s->CityGarrison()->UpdateGarrisonUnitList({Stack(UnitClass::Warrior, warriorsEach)});
@@ -89,22 +89,6 @@ protected:
                {"test.sands2", OwnerType::Sands, 10, {12, 0, 0}},
                {"test.ctr", OwnerType::Centerals, 10, {20, 0, 0}},
                {"test.tun", OwnerType::Tundras, 10, {30, 0, 0}}});
-    }
-
-    SettlementController* MakeSettlement(const SettlementDataSO& def, Vector3 at) {
-        GameObject* go = GameObject::CreateInactive(def.settlementId);
-        go->transform().SetPosition(at);
-        go->AddComponent<Garrison>();
-        auto* merc = GameObject::Create("Mercenaries", &go->transform())->AddComponent<Garrison>();
-        auto* sprite = GameObject::Create("Visual", &go->transform())->AddComponent<SpriteRenderer>();
-        auto* controller = go->AddComponent<SettlementController>();
-        controller->_mercGarrison = merc;
-        controller->settlementVisual = sprite;
-        controller->battleMarkerTemplate = [](Transform* parent) { return GameObject::Create("Battle Marker", parent); };
-        controller->ConfigureRuntime(&def, def.settlementId + ".city", def.settlementId + ".merc");
-        go->SetActive(true);
-        map->RegisterAsSettlement(controller);
-        return controller;
     }
 
     static DiplomacySaveFile* Save() { return DiplomacyService::MutableLoadedRecord(); }
