@@ -160,12 +160,12 @@ void DiplomacyService::Initialize() {
 void DiplomacyService::RegisterEvents() {
     if (_eventsRegistered) {
         EventBusService::OnDayEnd.Remove(&DiplomacyService::HandleDayEnd);
-        EventBusService::OnSettlementOwnershipChangedDetailed.Remove(&DiplomacyService::HandleOwnershipChanged);
+        EventBusService::OnSettlementOwnershipChangedDetailed.Remove(&DiplomacyService::OnSettlementOwnershipChanged);
         EventBusService::BattleEnd.Remove(&DiplomacyService::HandleBattleEnd);
         EventBusService::PlayerChooseToRetreatFromBattle.Remove(&DiplomacyService::HandleRetreat);
     }
     EventBusService::OnDayEnd.Add(&DiplomacyService::HandleDayEnd);
-    EventBusService::OnSettlementOwnershipChangedDetailed.Add(&DiplomacyService::HandleOwnershipChanged);
+    EventBusService::OnSettlementOwnershipChangedDetailed.Add(&DiplomacyService::OnSettlementOwnershipChanged);
     EventBusService::BattleEnd.Add(&DiplomacyService::HandleBattleEnd);
     EventBusService::PlayerChooseToRetreatFromBattle.Add(&DiplomacyService::HandleRetreat);
     _eventsRegistered = true;
@@ -484,16 +484,6 @@ std::string DiplomacyService::GetActiveSaveAbsolutePath() {
 
 // ---- Battles ----
 
-bool DiplomacyService::CanPlayerStartBattleAgainst(const std::string& /*enemyGarrisonId*/, std::string& blockReason) {
-    blockReason.clear();
-    return true;
-}
-
-bool DiplomacyService::TryDeclarePlayerWarForGarrison(const std::string& /*enemyGarrisonId*/,
-                                                      const std::string& /*reason*/) {
-    return false;
-}
-
 void DiplomacyService::CleanupTransientBattleGarrisons() {
     GameManager* manager = GameManager::Current();
     auto tearDown = [&](auto& byGarrison, auto& objects) {
@@ -512,20 +502,16 @@ void DiplomacyService::CleanupTransientBattleGarrisons() {
 
 // ---- Bus handlers ----
 
-// The day-end tick (day counter, truces, sieges, campaigns, faction AI) is not built yet.
-void DiplomacyService::HandleDayEnd() {}
 // Intercept and relief battle results are not built yet.
 void DiplomacyService::HandleBattleEnd(const BattleResult& /*result*/) {}
 // Retreats from intercept and relief battles are not built yet.
 void DiplomacyService::HandleRetreat() {}
-// Captures, reconciles and campaign cancellation on an owner change are not built yet.
-void DiplomacyService::HandleOwnershipChanged(const SettlementOwnershipChange& /*change*/) {}
 
 // ---- Tests ----
 
 void DiplomacyService::ResetForTests() {
     EventBusService::OnDayEnd.Remove(&DiplomacyService::HandleDayEnd);
-    EventBusService::OnSettlementOwnershipChangedDetailed.Remove(&DiplomacyService::HandleOwnershipChanged);
+    EventBusService::OnSettlementOwnershipChangedDetailed.Remove(&DiplomacyService::OnSettlementOwnershipChanged);
     EventBusService::BattleEnd.Remove(&DiplomacyService::HandleBattleEnd);
     EventBusService::PlayerChooseToRetreatFromBattle.Remove(&DiplomacyService::HandleRetreat);
     _balance = nullptr;

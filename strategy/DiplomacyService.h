@@ -4,10 +4,13 @@
 // operation that reads or changes the record loads the active world's record first (EnsureLoaded);
 // Save writes only a record already held, to the world active at the call.
 //
-// Not built yet: war, peace, alliances and truces (every pair stays at Peace, so the battle checks
-// always allow a fight and never declare war), the day-end tick, the ownership handler, and the
-// intercept and relief battles. Nothing fills the campaign and siege lists or the transient battle
-// garrison tables yet.
+// Relations change through DeclareWar, MakePeace, CreateAlliance and BreakAlliance, each saved at
+// once, mirrored into the settlements' relationship cache and announced on the bus. At every day end
+// the record's day advances, truces run down, sieges and campaigns tick (CampaignArmyService.h) and
+// the faction AI decides (FactionAiService.h).
+//
+// Not built yet: the intercept and relief battles. Nothing fills the transient battle garrison
+// tables, so their handlers do nothing and peace tears down only entries that are there.
 #pragma once
 
 #include <map>
@@ -28,6 +31,7 @@ namespace vask {
 struct BattleResult;
 struct SettlementOwnershipChange;
 class GameObject;
+class Garrison;
 class SettlementController;
 
 class DiplomacyService {
@@ -117,11 +121,66 @@ public:
     static void SyncVisualRelationshipCache();
     static Relationships::RelationshipType ToRelationshipType(DiplomacyRelationState relation);
 
-    // Whether the player may attack the garrison; every pair is at Peace for now, so always true
-    // with an empty reason. Changes nothing.
+    // ---- Diplomatic actions (each loads the record; None or a faction twice is refused quietly) ----
+    // Peace to War: saves, resyncs the cache, raises the war events and logs; a pair in Alliance or
+    // Truce is refused with a warning, one already at War quietly.
+    static bool DeclareWar(OwnerType attacker, OwnerType defender, const std::string& reason);
+    // War to Truce of the balance's length, ending the pair's campaigns and sieges; charges nothing.
+    static bool MakePeace(OwnerType a, OwnerType b);
+    // Only while the balance enables alliances; from any relation.
+    static bool CreateAlliance(OwnerType a, OwnerType b);
+    // Alliance to Peace; false without a message for any other relation.
+    static bool BreakAlliance(OwnerType a, OwnerType b);
+    // The coins the player pays for peace: base plus a modifier per capture by either side, capped.
+    static int GetPeacePrice(OwnerType a, OwnerType b);
+    // Both real factions, different, and at War.
+    static bool CanAttack(OwnerType attacker, OwnerType defender);
+
+    // The faction of a live garrison: its settlement's owner, else its roaming squad's origin. False
+    // (and None) for an empty or unregistered id and for garrisons with neither (the player's army,
+    // transient battle garrisons).
+    static bool TryGetFactionForGarrison(const std::string& garrisonId, OwnerType& faction);
+    // Whether the player may attack the garrison: refused with a reason during a truce or against an
+    // ally; a garrison whose faction cannot be told is never refused. Changes nothing.
     static bool CanPlayerStartBattleAgainst(const std::string& enemyGarrisonId, std::string& blockReason);
-    // Meant to declare the player's war on the garrison's faction from Peace; always false for now.
+    // Declares the player's war on the garrison's computer faction, only from Peace; true when it did.
     static bool TryDeclarePlayerWarForGarrison(const std::string& enemyGarrisonId, const std::string& reason);
+
+    // Removes the campaigns and sieges fought between the two (by the target's current owner), tears
+    // down their transient battle garrisons and logs each; raises the list events; does not save.
+    static void CancelActiveConflictBetween(OwnerType a, OwnerType b, const std::string& reason);
+    // The owner of the settlement in the registry; None without a registry or such a settlement.
+    static OwnerType ResolveSettlementOwner(const std::string& settlementId);
+    // The target's current owner, else its owner at launch.
+    static OwnerType ResolveCampaignTargetOwner(const CampaignArmySave* campaign);
+    // Raises the general event, then the specific one, each only when it has handlers; the specific
+    // event's handlers are those it held before the general event ran.
+    static void EmitRelationChange(OwnerType factionA, OwnerType factionB, DiplomacyRelationState oldRelation,
+                                   DiplomacyRelationState newRelation, const std::string& reason,
+                                   Event<const DiplomacyRelationChange&>& specificEvent);
+    // One day off every truce; a truce that reaches 0 becomes Peace. Neither saves nor resyncs.
+    static void TickTruces();
+
+    // The transient battle garrison of one campaign or siege, unregistered and destroyed without
+    // writing survivors back; nothing when there is none.
+    static void CleanupCampaignBattleGarrison(const std::string& campaignId);
+    static void CleanupSiegeBattleGarrison(const std::string& siegeId);
+
+    // ---- Campaigns (CampaignArmyService.h) and the faction AI (FactionAiService.h) ----
+    class CampaignArmyService;
+    class SiegeService;
+    class FactionAiService;
+    // Resolves a campaign's arrival now (its marker reached the target); saves when one was resolved.
+    static bool TryResolveCampaignArrival(const std::string& campaignId);
+    // The first campaign with the id in the loaded record; null for an empty id or without a record.
+    static CampaignArmySave* FindCampaign(const std::string& campaignId);
+    // The faction's settlement whose city garrison is strongest (the earlier on equal power).
+    static bool TrySelectSourceSettlement(OwnerType faction, SettlementController*& source);
+    // A campaign army sized by two days of the faction's net income, in the source garrison's mix,
+    // topped up with level-one Warriors to the minimum; empty when the faction cannot afford one.
+    static std::vector<GarrisonUnitPtr> BuildStrategicArmyRoster(OwnerType faction, const Garrison* sourceGarrison);
+    // Adds `count` to the first Warrior stack without upgrades, else appends one.
+    static void AddLevelOneWarriorFiller(std::vector<GarrisonUnitPtr>& roster, int count);
 
     // Unregisters every transient interception ("campaign:" + id) and relief ("siege:" + id) battle
     // garrison, destroys its object and drops its entries, without writing survivors back.
@@ -137,13 +196,17 @@ public:
     static DiplomacySaveFile* MutableLoadedRecord() { return _save ? &*_save : nullptr; }
     // Back to the start of a run: no record, no handlers' flag, the balance unresolved (tests).
     static void ResetForTests();
+    // Tunes the strategic layer with this balance in place of the packaged one (tests).
+    static void SetBalanceForTests(const DiplomacyBalanceSO* balance) { _balance = balance; }
 
 private:
     static void RegisterEvents();
     static void HandleDayEnd();
     static void HandleBattleEnd(const BattleResult& result);
     static void HandleRetreat();
-    static void HandleOwnershipChanged(const SettlementOwnershipChange& change);
+    // Counts a capture at war, cancels the campaigns the change made pointless, saves and resyncs; a
+    // change raised while it runs is not handled again.
+    static void OnSettlementOwnershipChanged(const SettlementOwnershipChange& change);
 
     static JsonDataService& DataService();
 

@@ -38,6 +38,8 @@ Json BuildStrategyReport() {
     }
     report["factions"] = std::move(factions);
     report["pairs"] = save.pairs;
+    report["campaigns"] = save.activeCampaigns;
+    report["sieges"] = save.activeSieges;
 
     Json settlements = Json::array();
     if (SettlementData::SettlementsData* registry = SettlementData::SettlementsData::Current()) {
