@@ -24,8 +24,8 @@ public:
     // Whether the player may attack the garrison (false with a reason during a truce or against an
     // ally, once relations exist); with every faction at peace it is always true. Changes nothing.
     static bool CanPlayerStartBattleAgainst(const std::string& enemyGarrisonId, std::string& blockReason);
-    // Declares the player's war on the garrison's faction, only from peace; true when it did. No
-    // faction exists to declare war on yet, so it is always false.
+    // Always false and changes nothing: no faction exists to declare war on yet. (It is to declare
+    // the player's war on the garrison's faction, only from peace, and answer whether it did.)
     static bool TryDeclarePlayerWarForGarrison(const std::string& enemyGarrisonId, const std::string& reason);
     // Re-derives every settlement's relationship to the player from diplomacy; without a record the
     // saved relationships stay as they are.
