@@ -31,7 +31,7 @@ constexpr const char* PartySprite = "Sprites/Map/Party";
 constexpr const char* PlayerGarrisonId = "Player";
 // The open sea is where no layer has a tile: the camera clears to it.
 constexpr Color SeaColor{0.13f, 0.33f, 0.55f, 1.0f};
-constexpr float MapViewSize = 14.0f;        // half the view's height at start
+constexpr float MapViewSize = MapStartViewSize;
 constexpr float CameraDistance = 10.0f;     // the cameras look along +z from z = -10
 constexpr float FollowDampingSeconds = 0.15f;
 constexpr Vector3 BattlefieldCentre{-500, 500, 0};

@@ -1,4 +1,4 @@
-// The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE.
+// The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE, --window WxH.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,7 @@ struct CommandLine {
     int frames = -1;  // run until quit when negative
     std::string dataDir;
     std::string screenshot;
+    int windowWidth = 1280, windowHeight = 720;  // the window's size in pixels when it opens
     bool help = false;
 
     // Nullopt with a message in error when an option is unknown or lacks its value.
