@@ -4,7 +4,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "battle/BattleRunner.h"
@@ -14,11 +18,11 @@
 namespace vask::test {
 namespace {
 
-bool OpenOffscreenWindow() {
+bool OpenOffscreenWindow(int width = 640, int height = 360) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowSettings w;
-    w.width = 640;
-    w.height = 360;
+    w.width = width;
+    w.height = height;
     w.visible = false;
     w.resizable = false;
     return Graphics::OpenWindow(w);
@@ -78,6 +82,61 @@ TEST(BattleScreenshotTest, TheFrameShowsBothArmiesInTheirColours) {
     if (n.blue && n.red) {
         EXPECT_GT(n.redY / n.red, n.blueY / n.blue);
     }
+}
+
+// The sizes of the player's soldiers on screen: the larger side of the box of each blob of their
+// blue, dark outline included (the ground's greens have less blue than red).
+std::vector<int> BlueSoldierSizes(const Picture& picture) {
+    std::vector<uint8_t> seen(static_cast<size_t>(picture.width) * picture.height, 0);
+    auto blue = [&](int x, int y) {
+        uint32_t v = picture.At(x, y);
+        return static_cast<int>((v >> 16) & 0xff) > static_cast<int>(v & 0xff) + 25;
+    };
+    std::vector<int> sizes;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            if (seen[y * picture.width + x] || !blue(x, y)) continue;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            stack.push_back({x, y});
+            seen[y * picture.width + x] = 1;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                x0 = std::min(x0, cx), x1 = std::max(x1, cx), y0 = std::min(y0, cy), y1 = std::max(y1, cy);
+                for (auto [nx, ny] : {std::pair{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}}) {
+                    if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) continue;
+                    if (seen[ny * picture.width + nx] || !blue(nx, ny)) continue;
+                    seen[ny * picture.width + nx] = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            sizes.push_back(std::max(x1 - x0, y1 - y0) + 1);
+        }
+    return sizes;
+}
+
+// On a phone's 1080 rows at the battle camera's start size a soldier is big enough to tell apart
+// and to tap: 28 pixels or more.
+TEST(BattleScreenshotTest, SoldiersStandTwentyEightPixelsTallOnAPhonesScreen) {
+    if (!OpenOffscreenWindow(1920, 1080)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
+    std::optional<Picture> picture;
+    {
+        BattleSession session(ParseOrFail(
+            R"({"seed": 5, "player": [{"class": "Warrior", "count": 40}], "enemy": [{"class": "Warrior", "count": 20}]})"));
+        ASSERT_TRUE(session.Start());
+        session.RunPlanning();
+        session.BeginCombat();
+        for (int i = 0; i < 10; ++i) session.Frame();  // the player's army has entered, not yet met the enemy
+        Graphics::Present();
+        picture = Graphics::ReadFrame();
+    }
+    Graphics::Close();
+    ASSERT_TRUE(picture);
+    std::vector<int> sizes = BlueSoldierSizes(*picture);
+    ASSERT_GE(sizes.size(), 10u);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_GE(sizes[sizes.size() / 2], 28) << "the middle soldier's size";
 }
 
 // A time past the battle's end gives its last frame, with the winners still on the field.
