@@ -38,13 +38,7 @@ protected:
     void SetUp() override {
         HeadlessRenderTest::SetUp();
         ResetGameState();
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        WindowSettings w;
-        w.width = Width;
-        w.height = Height;
-        w.visible = false;
-        w.resizable = false;
-        if (!Graphics::OpenWindow(w)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
+        if (!OpenOffscreenWindow(Width, Height)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
         Screen::SetSize(Width, Height);
         ProjectSettings::LoadAndApply();  // the sorting layers, as the app loads them
         RegisterGameScenes();
@@ -59,12 +53,7 @@ protected:
     }
     Picture Frame(const char* shotName) {
         Engine::StepFrames(1);
-        Graphics::Present();
-        std::optional<Picture> p = Graphics::ReadFrame();
-        EXPECT_TRUE(p.has_value());
-        if (const char* dir = std::getenv("VASK_SHOT_DIR"); dir && p)
-            Assets::SavePicturePng(*p, Files::Join(dir, shotName));
-        return p ? *p : Picture{};
+        return PresentAndRead(shotName);
     }
     static std::vector<TextRenderer*> SettlementNames() {
         std::vector<TextRenderer*> names;

@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/render/RenderTestSupport.h"
 #include "battle/BattleRunner.h"
 #include "engine/assets/Assets.h"
 #include "engine/render/Graphics.h"
 
 namespace vask::test {
 namespace {
-
-bool OpenOffscreenWindow(int width = 640, int height = 360) {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    WindowSettings w;
-    w.width = width;
-    w.height = height;
-    w.visible = false;
-    w.resizable = false;
-    return Graphics::OpenWindow(w);
-}
 
 BattleRunInput ParseOrFail(const char* text) {
     std::string error;
@@ -59,7 +50,7 @@ ArmyPixels CountArmyPixels(const Picture& picture) {
 }
 
 TEST(BattleScreenshotTest, TheFrameShowsBothArmiesInTheirColours) {
-    if (!OpenOffscreenWindow()) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
+    if (!OpenOffscreenWindow(640, 360)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
     TempDataFolder folder;
     std::string shot = folder.File("battle.png");
 
@@ -128,8 +119,7 @@ TEST(BattleScreenshotTest, SoldiersStandTwentyEightPixelsTallOnAPhonesScreen) {
         session.RunPlanning();
         session.BeginCombat();
         for (int i = 0; i < 10; ++i) session.Frame();  // the player's army has entered, not yet met the enemy
-        Graphics::Present();
-        picture = Graphics::ReadFrame();
+        picture = PresentAndRead("battle_soldiers_1080.png");
     }
     Graphics::Close();
     ASSERT_TRUE(picture);
@@ -141,7 +131,7 @@ TEST(BattleScreenshotTest, SoldiersStandTwentyEightPixelsTallOnAPhonesScreen) {
 
 // A time past the battle's end gives its last frame, with the winners still on the field.
 TEST(BattleScreenshotTest, ATimePastTheEndWritesTheLastFrameOfTheBattle) {
-    if (!OpenOffscreenWindow()) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
+    if (!OpenOffscreenWindow(640, 360)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
     TempDataFolder folder;
     std::string shot = folder.File("late.png");
     BattleRunOptions options;
@@ -161,7 +151,7 @@ TEST(BattleScreenshotTest, ATimePastTheEndWritesTheLastFrameOfTheBattle) {
 
 // Closing the --watch window stops the battle, and the runner says that is why it is unfinished.
 TEST(BattleScreenshotTest, ClosingTheWatchWindowIsReportedAsSuch) {
-    if (!OpenOffscreenWindow()) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
+    if (!OpenOffscreenWindow(640, 360)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
