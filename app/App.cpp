@@ -38,7 +38,7 @@ constexpr float HeadlessFrameTime = 1.0f / 60.0f;
 
 // The game's window: SDL2 with a GLES 3.0 context, drawn by the engine's renderer.
 struct Window {
-    bool Open() { return Graphics::OpenWindow({"Vask", 1280, 720, true, true}); }
+    bool Open(int width, int height) { return Graphics::OpenWindow({"Vask", width, height, true, true}); }
     void Present() {
         Graphics::Present();
         PaceFrame();
@@ -144,7 +144,7 @@ int RunApp(int argc, char** argv) {
         Graphics::UseNullRenderer();
         Audio::UseNullBackend();
     } else {
-        if (!window.Open()) return 1;
+        if (!window.Open(cl->windowWidth, cl->windowHeight)) return 1;
         Engine::AddSystem(&noCameraNotice, RenderSystem::Order - 1);
     }
 

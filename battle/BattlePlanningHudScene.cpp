@@ -20,6 +20,12 @@ namespace {
 
 constexpr Vector2 CardSize{150, 150};
 constexpr Vector2 ItemSize{140, 96};
+// Every touch target is at least 96 reference pixels (a fingertip on a phone) on its short side.
+constexpr Vector2 ToggleSize{270, 100};
+constexpr float ToggleSpacing = 16;
+constexpr float ToggleFontSize = 34;
+constexpr float PanelPadding = 14;
+constexpr float PanelCountersWidth = 330;  // the placed and reserve counters, left of the toggles
 const Color CardColor{0.12f, 0.13f, 0.15f, 0.92f};
 
 void PlaceAt(RectTransform* r, Vector2 anchor, Vector2 pivot, Vector2 position) {
@@ -87,8 +93,10 @@ GameObject* MakeCard(Transform* parent) {
 }
 
 Toggle* ModeToggle(const char* name, const char* label, RectTransform* parent, ToggleGroup* group, float x) {
-    Toggle* t = UiFactory::CreateToggle(name, parent, label, {200, 64});
+    Toggle* t = UiFactory::CreateToggle(name, parent, label, ToggleSize);
     PlaceAt(t->rectTransform(), {0, 0.5f}, {0, 0.5f}, {x, 0});
+    if (Transform* text = t->transform().Find("Label"))
+        if (auto* l = text->gameObject()->GetComponent<TextLabel>()) l->SetFontSize(ToggleFontSize);
     t->SetGroup(group);
     return t;
 }
@@ -112,14 +120,19 @@ BattlePlanningHud BuildBattlePlanningHud(BattleManager* bm, RectTransform* canva
     row->SetChildForceExpandWidth(false);
     row->SetChildForceExpandHeight(false);
 
-    Image* bottom = UiFactory::CreatePanel("BottomPanel", hudRect, {760, 180});
+    // One low strip, so the deploy zone above it stays in view: the counters on its left, the mode
+    // toggles on its right.
+    const float togglesWidth = 3 * ToggleSize.x + 2 * ToggleSpacing;
+    Image* bottom = UiFactory::CreatePanel("BottomPanel", hudRect,
+                                           {PanelCountersWidth + togglesWidth + 3 * PanelPadding, ToggleSize.y + 2 * PanelPadding});
     PlaceAt(bottom->rectTransform(), {0.5f, 0}, {0.5f, 0}, {0, 16});
-    RectTransform* toggles = UiFactory::CreateRect("PlacementToggles", bottom->rectTransform(), {660, 64});
-    PlaceAt(toggles, {0.5f, 0}, {0.5f, 0}, {0, 18});
+    RectTransform* toggles = UiFactory::CreateRect("PlacementToggles", bottom->rectTransform(), {togglesWidth, ToggleSize.y});
+    PlaceAt(toggles, {1, 0.5f}, {1, 0.5f}, {-PanelPadding, 0});
     auto* group = toggles->gameObject()->AddComponent<ToggleGroup>();
+    const float step = ToggleSize.x + ToggleSpacing;
     Toggle* tap = ModeToggle("TapToggle", "Tap", toggles, group, 0);
-    Toggle* swipe = ModeToggle("SwipeToggle", "Swipe", toggles, group, 230);
-    Toggle* remove = ModeToggle("RemoveToggle", "Remove", toggles, group, 460);
+    Toggle* swipe = ModeToggle("SwipeToggle", "Swipe", toggles, group, step);
+    Toggle* remove = ModeToggle("RemoveToggle", "Remove", toggles, group, 2 * step);
     swipe->SetIsOnWithoutNotify(false);
     remove->SetIsOnWithoutNotify(false);
 

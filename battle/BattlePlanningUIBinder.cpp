@@ -304,20 +304,21 @@ GarrisonUnitPtr BattlePlanningUIBinder::SelectedPlanningUnit() const {
 
 void BattlePlanningUIBinder::EnsurePlanningCounterTexts() {
     if (!bottomPanel) return;
-    if (!deploymentCounterText) deploymentCounterText = CreateCounterText("DeploymentCounterText", {0, -24});
-    if (!reserveCounterText) reserveCounterText = CreateCounterText("ReserveCounterText", {0, -58});
+    // Two lines on the panel's left, beside the mode toggles.
+    if (!deploymentCounterText) deploymentCounterText = CreateCounterText("DeploymentCounterText", {24, -24});
+    if (!reserveCounterText) reserveCounterText = CreateCounterText("ReserveCounterText", {24, -68});
 }
 
 TextLabel* BattlePlanningUIBinder::CreateCounterText(const char* name, Vector2 offset) {
     GameObject* go = GameObject::CreateInactive(name, &bottomPanel->transform());
     auto* rect = go->AddComponent<RectTransform>();
-    rect->SetAnchors({0.5f, 1}, {0.5f, 1});
-    rect->SetPivot({0.5f, 1});
+    rect->SetAnchors({0, 1}, {0, 1});
+    rect->SetPivot({0, 1});
     rect->SetAnchoredPosition(offset);
-    rect->SetSizeDelta({420, 32});
+    rect->SetSizeDelta({320, 40});
     auto* text = go->AddComponent<TextLabel>();
-    text->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
-    text->SetFontSize(24);
+    text->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
+    text->SetFontSize(28);
     text->color = Color::White();
     text->raycastTarget = false;
     text->SetText("");

@@ -19,6 +19,7 @@
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
 #include "campaign/RelationShipData.h"
+#include "campaign/UnitClassSO.h"
 #include "core/EventBusService.h"
 #include "core/PersistentId.h"
 #include "core/SingletonService.h"
@@ -46,11 +47,40 @@ namespace {
 
 constexpr const char* PlayerGarrisonId = "Player";
 constexpr const char* EnemyGarrisonId = "runner.enemy";
+// Soldiers of one stack, and of one side in all: each waiting soldier keeps a slot in the battle's
+// reserve, so a side past this would only run out of memory.
+constexpr long long MaxSoldiersPerSide = 100000;
 
 std::optional<UnitClass> ClassByName(const std::string& name) {
     for (UnitClass c : AllUnitClasses)
         if (UnitClassName(c) == name) return c;
     return std::nullopt;
+}
+
+// Every branch taken must be one the class's unit data has at that level; the game would otherwise
+// warn on every stat it reads and fight with the stack unchanged.
+bool CheckUpgradeBranches(const BattleRunStack& stack, const std::string& where, std::string& error) {
+    const UnitClassSO* unitClass = UnitClassSO::LoadForClass(stack.unitClass);
+    if (!unitClass) {
+        error = where + ": the unit data of class " + std::string(UnitClassName(stack.unitClass)) +
+                " could not be read";
+        return false;
+    }
+    for (size_t level = 0; level < stack.upgrades.size(); ++level) {
+        int branch = stack.upgrades[level];
+        if (branch < 0) continue;
+        const auto* data = level < unitClass->classLevels.size() && unitClass->classLevels[level]
+                               ? &*unitClass->classLevels[level]
+                               : nullptr;
+        if (!data || !data->Branch(branch)) {
+            error = where + ": class " + std::string(UnitClassName(stack.unitClass)) + " has no upgrade branch " +
+                    std::to_string(branch) + " at level slot " + std::to_string(level) + " (it has " +
+                    (data ? std::to_string(data->levelUpgrades.size()) + " there" : std::string("no such level")) +
+                    ")";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ReadSide(const Json& root, const char* key, std::vector<BattleRunStack>& out, std::string& error) {
@@ -60,6 +90,7 @@ bool ReadSide(const Json& root, const char* key, std::vector<BattleRunStack>& ou
         return false;
     }
     int index = 0;
+    long long total = 0;
     for (const Json& s : *it) {
         std::string where = std::string(key) + "[" + std::to_string(index++) + "]";
         if (!s.is_object()) {
@@ -79,8 +110,8 @@ bool ReadSide(const Json& root, const char* key, std::vector<BattleRunStack>& ou
         }
         auto count = s.find("count");
         if (count == s.end() || !count->is_number_integer() || count->get<long long>() < 0 ||
-            count->get<long long>() > 100000) {
-            error = where + " needs a whole \"count\" from 0 to 100000";
+            count->get<long long>() > MaxSoldiersPerSide) {
+            error = where + " needs a whole \"count\" from 0 to " + std::to_string(MaxSoldiersPerSide);
             return false;
         }
         BattleRunStack stack{*c, count->get<int>(), {}};
@@ -98,6 +129,13 @@ bool ReadSide(const Json& root, const char* key, std::vector<BattleRunStack>& ou
                 }
                 stack.upgrades.push_back(v.get<int>());
             }
+            if (!CheckUpgradeBranches(stack, where, error)) return false;
+        }
+        total += stack.count;
+        if (total > MaxSoldiersPerSide) {
+            error = std::string("\"") + key + "\" holds more than " + std::to_string(MaxSoldiersPerSide) +
+                    " soldiers in all, the most a side may have";
+            return false;
         }
         out.push_back(std::move(stack));
     }
@@ -277,6 +315,7 @@ BattleSession::BattleSession(const BattleRunInput& input) : _scratch(std::make_u
     EventBusService::BattleEnd.Add(_manager, [this](const BattleResult& r) {
         _ended = true;
         _victory = r.outcome == BattleOutcome::Victory;
+        if (onEnded) onEnded();
     });
     Engine::Step(Time::FixedDeltaTime);  // garrisons register, the controller starts
 }
@@ -330,6 +369,15 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     long long steps = 0;
     auto elapsed = [&] { return Time::time() - startTime; };
     bool shotPending = !options.screenshotPath.empty();
+    // The step that ends the battle clears the field before it draws, so a shot still pending then
+    // takes the frame on screen: the last one that shows the battle.
+    session.onEnded = [&] {
+        if (!shotPending || !Graphics::hasWindow()) return;
+        Log::Warning("vask-battle: the battle ended after {:.2f} s, before --at; the last frame is written instead",
+                     elapsed());
+        result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
+        shotPending = false;
+    };
     bool open = true;
     uint64_t lastFrame = 0;
     auto frame = [&] {
@@ -364,18 +412,31 @@ BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& o
     while (planning && open && !session.ended() && !bm->IsCombatActive()) frame();
     if (open) session.BeginCombat();
     while (open && !session.ended() && elapsed() < options.maxGameSeconds) frame();
+    session.onEnded = nullptr;
     result.finished = session.ended();
+    result.windowClosed = !open;
     result.victory = session.victory();
     result.gameSeconds = elapsed();
     result.fixedSteps = steps;
     if (shotPending && Graphics::hasWindow()) {
-        Log::Warning("vask-battle: the battle ended after {:.2f} s, before --at; the last frame is written instead",
+        Log::Warning("vask-battle: the battle stopped after {:.2f} s, before --at; the last frame is written instead",
                      result.gameSeconds);
         result.screenshotWritten = Graphics::SaveScreenshot(options.screenshotPath);
     }
     result.playerLeft = session.PlayerLeft();
     result.enemyLeft = session.EnemyLeft();
     return result;
+}
+
+std::string UnfinishedBattleMessage(const BattleRunResult& result, const BattleRunOptions& options) {
+    char text[160];
+    if (result.windowClosed)
+        std::snprintf(text, sizeof text, "the window was closed after %.2f s of game time, before the battle was decided",
+                      result.gameSeconds);
+    else
+        std::snprintf(text, sizeof text, "the battle was not decided within %.0f s of game time",
+                      options.maxGameSeconds);
+    return text;
 }
 
 int RunBattleRunnerMain(int argc, char** argv) {
@@ -453,8 +514,7 @@ int RunBattleRunnerMain(int argc, char** argv) {
     } else {
         std::printf("%s\n", result.ToJson().c_str());
         if (!result.finished) {
-            std::fprintf(stderr, "vask-battle: the battle was not decided within %.0f s of game time\n",
-                         options.maxGameSeconds);
+            std::fprintf(stderr, "vask-battle: %s\n", UnfinishedBattleMessage(result, options).c_str());
             code = 1;
         }
         if (!shot.empty() && !result.screenshotWritten) {

@@ -3,6 +3,7 @@
 // vask-battle executable, its tests and the battle benchmarks.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ struct BattleRunOptions {
 
 struct BattleRunResult {
     bool finished = false;
+    bool windowClosed = false;  // the --watch window was closed before the battle was decided
     bool victory = false;  // for the player
     double gameSeconds = 0;
     long long fixedSteps = 0;
@@ -65,6 +67,7 @@ public:
     // One frame of one fixed step.
     void Frame();
     bool ended() const { return _ended; }
+    std::function<void()> onEnded;  // called inside the step that ends the battle
     bool victory() const { return _victory; }
     BattleManager* manager() const { return _manager; }
     std::vector<BattleRunStack> PlayerLeft() const;
@@ -83,6 +86,10 @@ std::optional<BattleRunInput> ParseBattleRunInput(const std::string& text, std::
 
 // Fights the battle to its end. Sets up its own scene in a private data folder and clears it after.
 BattleRunResult RunBattle(const BattleRunInput& input, const BattleRunOptions& options = {});
+
+// Why an unfinished battle did not finish, as vask-battle says it: the window was closed, or game
+// time ran out.
+std::string UnfinishedBattleMessage(const BattleRunResult& result, const BattleRunOptions& options);
 
 // The command line of vask-battle: FILE (or - for stdin), --watch, --plan, --screenshot SHOT --at SECONDS.
 int RunBattleRunnerMain(int argc, char** argv);

@@ -22,9 +22,11 @@ struct BattlefieldLayout {
     float soldierRadius = 0.25f;
 };
 
-// How much larger than its body a soldier's picture is drawn, so that it reads at the battle zoom;
-// formation cells are 1.2 apart, so neighbours still stand clear of each other.
-inline constexpr float SoldierVisualScale = 2.2f;
+// How much larger than its body a soldier's picture is drawn, so that it reads at the battle zoom
+// (about 30 pixels of figure at 1080 pixels of height, enough to tell one from the next on a
+// phone); the figure fills about 1.05 of the 1.75-unit picture and formation cells are 1.2 apart,
+// so neighbours still stand clear of each other.
+inline constexpr float SoldierVisualScale = 3.5f;
 
 // The battle controller and its battlefield; the map root starts inactive.
 BattleManager* BuildBattlefield(const BattlefieldLayout& layout = {});

@@ -29,7 +29,7 @@ void AdManager::ShowAd(AdReason reason, int amount, std::function<void()> onRewa
 
 void AdManager::OpenTestSuite() {
     if (!testMode) return;
-    Log::Info("[AdManager] Opening the ad test suite.");
+    Log::Warning("[AdManager] The ad test suite cannot open: no ad mediation service is connected.");
 }
 
 void AdManager::GrantReward(AdReason reason, int amount) {

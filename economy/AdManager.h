@@ -24,6 +24,8 @@ public:
     // grantBuiltInReward is set); onClosedWithoutReward when it closes early or none could be shown.
     void ShowAd(AdReason reason, int amount, std::function<void()> onRewarded,
                 std::function<void()> onClosedWithoutReward, bool grantBuiltInReward);
+    // The mediation service's test suite, in test mode only. No mediation service is connected yet,
+    // so it opens nothing and logs that it cannot.
     void OpenTestSuite();
 
     // The built-in reward of a reason, then RewardedAdSuccess(reason).

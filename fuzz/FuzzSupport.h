@@ -1,5 +1,7 @@
 // What every fuzz program shares: a private data folder that each input starts empty, the input
 // written there as a save file, and a quiet log (a loader's warnings are expected, not news).
+// The folder is in memory where the machine has a RAM folder: every save syncs its file to disk,
+// and on a disk those syncs, not the loaders, would take most of each input's time.
 //
 // A program defines VASK_FUZZ_SETUP (once, before the first input) and VASK_FUZZ_INPUT (each
 // input). Built with libFuzzer they are its entry points; otherwise fuzz/replay/ReplayMain.cpp
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/assets/Assets.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
@@ -22,8 +25,12 @@ namespace vask::fuzz {
 class Sandbox {
 public:
     Sandbox() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-fuzz-XXXXXX").string();
-        char* made = ::mkdtemp(templ.data());
+        char* made = nullptr;
+        std::string templ;
+        for (const std::filesystem::path& parent : {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path()}) {
+            templ = (parent / "vask-fuzz-XXXXXX").string();
+            if ((made = ::mkdtemp(templ.data()))) break;
+        }
         if (!made) std::abort();
         _root = made;
         Files::SetDataFolder(_root);
@@ -52,6 +59,31 @@ public:
     }
 
     const std::string& root() const { return _root; }
+
+private:
+    std::string _root;
+};
+
+// A packaged data folder beside the sandbox: links to every real record, so names resolve as in
+// the game, and a folder "Fuzzed" for records of the program's own. It replaces the packaged root
+// until the program ends.
+class PackagedFolder {
+public:
+    explicit PackagedFolder(const Sandbox& sandbox) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path real = Assets::Root();
+        fs::path box = sandbox.root();
+        _root = (box.parent_path() / (box.filename().string() + "-data")).string();
+        fs::create_directories(fs::path(_root) / "Fuzzed", ec);
+        for (const auto& entry : fs::directory_iterator(real, ec))
+            fs::create_symlink(entry.path(), fs::path(_root) / entry.path().filename(), ec);
+        Assets::SetRoot(_root);
+    }
+    ~PackagedFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(_root, ec);
+    }
 
 private:
     std::string _root;

@@ -1,7 +1,6 @@
 // Fuzzes the packaged-record loader: the input is a record file in a packaged data folder (whose
 // other records are the real ones, so names inside it resolve), loaded as each kind of record the
 // game reads. A damaged record must give a log line and defaults, never a crash.
-#include <filesystem>
 #include <string>
 
 #include "battle/BattleNPCData.h"
@@ -24,7 +23,6 @@
 namespace {
 constexpr const char* RecordName = "Fuzzed/Record";
 vask::fuzz::Sandbox* sandbox = nullptr;
-std::string packagedRoot;
 
 template <class T>
 void AsRecord() {
@@ -40,19 +38,7 @@ void AsDefinition(const vask::Json& json) {
 VASK_FUZZ_SETUP {
     static vask::fuzz::Sandbox box;
     sandbox = &box;
-    // A data folder of links to the real records, plus the fuzzed one.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path real = vask::Assets::Root();
-    packagedRoot = (fs::path(box.root()).parent_path() / (fs::path(box.root()).filename().string() + "-data")).string();
-    fs::create_directories(fs::path(packagedRoot) / "Fuzzed", ec);
-    for (const auto& entry : fs::directory_iterator(real, ec))
-        fs::create_symlink(entry.path(), fs::path(packagedRoot) / entry.path().filename(), ec);
-    vask::Assets::SetRoot(packagedRoot);
-    std::atexit([] {
-        std::error_code e;
-        std::filesystem::remove_all(packagedRoot, e);
-    });
+    static vask::fuzz::PackagedFolder packaged(box);  // the real records, plus the fuzzed one
     return 0;
 }
 

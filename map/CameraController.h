@@ -18,6 +18,10 @@
 
 namespace vask {
 
+// The map view's lens size (half its height in world units) when the game starts: the size at
+// which the map's art and names are made to read, and past which labels keep their screen size.
+inline constexpr float MapStartViewSize = 14.0f;
+
 class BoxVolume;
 class Camera;
 class FollowCamera;

@@ -8,6 +8,7 @@
 #include "campaign/ResourceCounter.h"
 #include "core/ui/CounterPulse.h"
 #include "core/ui/PopupImage.h"
+#include "engine/platform/Device.h"
 #include "engine/render/SpriteRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -18,15 +19,19 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFactory.h"
 #include "map/InteractionPanel.h"
+#include "map/ManualZoom.h"
 #include "map/PlayerUnitsButtonAnim.h"
 
 namespace vask {
 
 namespace {
 constexpr float SafeMargin = 48;
+constexpr float TouchTargetSize = 96;  // the short side of anything a finger presses
+constexpr float ZoomSliderWidth = 420;
 constexpr float CounterWidth = 260, CounterHeight = 88;
 constexpr float CounterSpacing = 16;
 constexpr Color DarkText{0.12f, 0.1f, 0.08f, 1};
@@ -145,17 +150,18 @@ InteractionPanel* BuildSettlementPanel(RectTransform* root) {
     icon->preserveAspect = true;
     AnchorTo(icon->rectTransform(), {0, 1}, {40, -40});
 
-    TextLabel* name = UiFactory::CreateText("Name", rect, "Settlement", 50, {500, 90});
+    // The name is also the rename field: a touch target, so 100 tall.
+    TextLabel* name = UiFactory::CreateText("Name", rect, "Settlement", 50, {500, 100});
     AnchorTo(name->rectTransform(), {0, 1}, {210, -44});
     name->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     auto* input = name->gameObject()->AddComponent<InputField>();
     (void)input;
 
     TextLabel* income = UiFactory::CreateText("Income", rect, "", 38, {500, 56});
-    AnchorTo(income->rectTransform(), {0, 1}, {210, -136});
+    AnchorTo(income->rectTransform(), {0, 1}, {210, -146});
     income->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     TextLabel* garrison = UiFactory::CreateText("Garrison", rect, "", 38, {500, 56});
-    AnchorTo(garrison->rectTransform(), {0, 1}, {210, -192});
+    AnchorTo(garrison->rectTransform(), {0, 1}, {210, -202});
     garrison->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
 
     RectTransform* actions = UiFactory::CreateRect("Actions", rect, {640, 300});
@@ -196,6 +202,20 @@ void BuildArmyButton(RectTransform* root) {
     anim->tintImage = button->GetComponent<Image>();
     if (Transform* label = badge->transform().Find("Text")) anim->countLabel = label->gameObject()->GetComponent<TextLabel>();
     button->gameObject()->SetActive(true);
+}
+
+// The zoom slider, for a desktop player who has no pinch: its handle to the right zooms in. Phones
+// pinch, and keep the corner for the map.
+void BuildZoomSlider(RectTransform* root) {
+    if (!Device::PlatformHasMouse) return;
+    Slider* slider = UiFactory::CreateSlider("Zoom Slider", root, {ZoomSliderWidth, TouchTargetSize});
+    AnchorTo(slider->rectTransform(), {1, 0}, {-SafeMargin, SafeMargin});
+    slider->SetDirection(Slider::Direction::RightToLeft);
+    // Enabled once it knows its slider: enabling reads the camera's range into it.
+    slider->gameObject()->SetActive(false);
+    auto* zoom = slider->gameObject()->AddComponent<ManualZoom>();
+    zoom->slider = slider;
+    slider->gameObject()->SetActive(true);
 }
 
 ResourceCounter* CounterFor(const std::vector<ResourceCounter*>& counters, const char* id) {
@@ -247,6 +267,7 @@ MapHud BuildMapHudObjects() {
     day->gameObject()->AddComponent<DayCounter>()->_countdownText = seconds;
 
     BuildArmyButton(fixedPanels);
+    BuildZoomSlider(fixedPanels);
     hud.settlementPanel = BuildSettlementPanel(root);
 
     if (GameManager* gm = GameManager::Current()) {

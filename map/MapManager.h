@@ -58,6 +58,11 @@ public:
     Ref<SpriteShapeSmoother> spriteShapeSmoother;
     Ref<TerritoryOverlayRenderer> territoryOverlayRenderer;
     Ref<GameObject> generatedShapes;  // parent of the terrain shapes, emptied at teardown
+    // Terrain detail (shapes of these profiles) fades out as the view zooms out over these lens
+    // sizes, so the owners' territories read plainly when the whole map is in view.
+    std::vector<std::string> zoomFadedShapeProfiles;
+    float terrainDetailFadeStartZoom = 18;
+    float terrainDetailFadeRange = 8;
     std::vector<Ref<Grid>> grids;     // grids whose layers make up the map
     std::vector<Tilemap*> tilemaps;   // cached layers, rebuilt by FillGridLayers
     const MapTile* defaultTile = nullptr;
@@ -84,6 +89,8 @@ public:
     // Authoring entry: loads "world_map.png" from a folder below the data folder.
     void LoadWorld(const std::string& worldFolder);
     void RebuildMapRuntimeVisuals();
+    // Gives the terrain detail shapes their zoom fade (once each).
+    void FadeTerrainDetailWithZoom();
     void FillGridLayers();
     void RefreshTilemapCache() { FillGridLayers(); }
     void ClearCurrentWorldRuntime();

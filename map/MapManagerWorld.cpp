@@ -4,6 +4,8 @@
 
 #include "engine/platform/Log.h"
 #include "engine/tiles/Grid.h"
+#include "engine/scene/GameObject.h"
+#include "engine/shapes/SpriteShape.h"
 #include "engine/tiles/Tilemap.h"
 #include "map/MapManager.h"
 #include "map/MapTile.h"
@@ -11,6 +13,7 @@
 #include "map/TilemapToSpriteShapeGenerator.h"
 #include "map/WorldLoadResult.h"
 #include "map/WorldLoader.h"
+#include "map/ZoomFade.h"
 
 namespace vask {
 
@@ -39,6 +42,24 @@ void MapManager::RebuildMapRuntimeVisuals() {
     if (TilemapToSpriteShapeGenerator* generator = tilemapToSpriteShapeGenerator.get())
         generator->GenerateFromTileData(tilemaps);
     if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
+    FadeTerrainDetailWithZoom();
+}
+
+void MapManager::FadeTerrainDetailWithZoom() {
+    GameObject* shapes = generatedShapes.get();
+    if (!shapes || zoomFadedShapeProfiles.empty()) return;
+    for (Transform* child : shapes->transform().children()) {
+        auto* shape = child->gameObject()->GetComponent<SpriteShapeController>();
+        const SpriteShapeProfile* profile = shape ? shape->spriteShape : nullptr;
+        if (!profile || std::find(zoomFadedShapeProfiles.begin(), zoomFadedShapeProfiles.end(), profile->name) ==
+                            zoomFadedShapeProfiles.end())
+            continue;
+        if (child->gameObject()->GetComponent<ZoomFade>()) continue;
+        auto* fade = child->gameObject()->AddComponent<ZoomFade>();
+        fade->fadeStartZoom = terrainDetailFadeStartZoom;
+        fade->fadeRange = terrainDetailFadeRange;
+        fade->Refresh();
+    }
 }
 
 const MapTile* MapManager::DetectMapTile(Vector3 worldPos) const {

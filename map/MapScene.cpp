@@ -50,6 +50,7 @@ MapManager* BuildMapGameSceneObjects() {
     map->tilemapToSpriteShapeGenerator = generator;
     map->spriteShapeSmoother = smoother;
     map->generatedShapes = shapes;
+    map->zoomFadedShapeProfiles = {"Map/ShapeProfiles/Forest", "Map/ShapeProfiles/Mountains"};
     map->grids.push_back(grid);
     mapObject->SetActive(true);
 

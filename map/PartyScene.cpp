@@ -23,6 +23,7 @@
 #include "map/PartyLabelService.h"
 #include "map/PartyMapLabel.h"
 #include "map/PlayerController.h"
+#include "map/ZoomScale.h"
 
 namespace vask {
 
@@ -31,7 +32,7 @@ constexpr const char* PartySprite = "Sprites/Map/Party";
 constexpr const char* PlayerGarrisonId = "Player";
 // The open sea is where no layer has a tile: the camera clears to it.
 constexpr Color SeaColor{0.13f, 0.33f, 0.55f, 1.0f};
-constexpr float MapViewSize = 14.0f;        // half the view's height at start
+constexpr float MapViewSize = MapStartViewSize;
 constexpr float CameraDistance = 10.0f;     // the cameras look along +z from z = -10
 constexpr float FollowDampingSeconds = 0.15f;
 constexpr Vector3 BattlefieldCentre{-500, 500, 0};
@@ -112,13 +113,17 @@ PartySceneObjects BuildPartyAndMapCameraObjects() {
     // Moved by its position in fixed steps; the body makes its contacts with settlements and squads.
     partyObject->AddComponent<Rigidbody2D>(RigidbodyType2D::Kinematic);
     partyObject->AddComponent<CircleCollider2D>(0.3f);
-    GameObject* visualObject = GameObject::Create("Visual", &partyObject->transform());
+    // The token and its label's anchor keep their size on screen as the view zooms out past its
+    // start, so the army and its count stay easy to find and the count stays on the token.
+    GameObject* tokenObject = GameObject::Create("Token", &partyObject->transform());
+    tokenObject->AddComponent<ZoomScale>()->persistentZoom = MapStartViewSize;
+    GameObject* visualObject = GameObject::Create("Visual", &tokenObject->transform());
     auto* visual = visualObject->AddComponent<SpriteRenderer>();
     visual->sprite = SpriteRegistry::Get(PartySprite);
     visual->SetSortingLayerName("Units");  // over the settlements it walks past
     visual->sortingOrder = PartySortingOrder;
     visualObject->transform().SetLocalScale({PartyArtScale, PartyArtScale, 1});
-    GameObject* anchor = GameObject::Create("Label Anchor", &partyObject->transform());
+    GameObject* anchor = GameObject::Create("Label Anchor", &tokenObject->transform());
     anchor->transform().SetLocalPosition({0, 2.3f, 0});
     built.party = partyObject->AddComponent<PlayerController>();
     auto* label = partyObject->AddComponent<PartyMapLabel>();

@@ -15,6 +15,8 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/text/TextRenderer.h"
+#include "map/CameraController.h"
+#include "map/ZoomScale.h"
 
 namespace vask {
 
@@ -23,6 +25,10 @@ std::map<std::string, ObjectTemplate, std::less<>>& Registry() {
     static std::map<std::string, ObjectTemplate, std::less<>> registry;
     return registry;
 }
+
+// The name's em in world units: at the start view (14 units of half-height) its capitals stand 22
+// pixels tall on a 1080-pixel screen, readable on a phone held at arm's length.
+constexpr float NameFontSize = 0.8f;
 
 constexpr const char* KindNames[] = {"Settlement_Capital", "Settlement_Town", "Settlement_Fort", "Settlement_Village"};
 
@@ -124,16 +130,22 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
     visual->SetSortingLayerName("Settlements");
     visual->sortingOrder = 100;
 
+    // The name hangs from its top edge just under the art, so that as it grows with the view
+    // zoomed out it grows away from the art rather than over it.
     GameObject* nameObject = GameObject::Create("Name", &go->transform());
-    nameObject->transform().SetLocalPosition({0.0f, (artBounds.min().y * scale) - 0.3f, 0.0f});
+    nameObject->transform().SetLocalPosition({0.0f, (artBounds.min().y * scale) - 0.05f, 0.0f});
     auto* label = nameObject->AddComponent<TextRenderer>();
-    label->settings.fontSize = 0.42f;
-    label->settings.rectSize = {6.0f, 0.8f};
+    label->settings.fontSize = NameFontSize;
+    label->settings.rectSize = {NameFontSize * 14, NameFontSize * 1.4f};
     label->settings.horizontal = HorizontalAlignment::Center;
-    label->settings.vertical = VerticalAlignment::Middle;
+    label->settings.vertical = VerticalAlignment::Top;
     label->settings.wrap = false;
+    label->pivot = {0.5f, 1.0f};
     label->SetSortingLayerName("Settlements");
     label->sortingOrder = 101;
+    // Past the start view's size the name keeps its size on screen.
+    auto* nameScale = nameObject->AddComponent<ZoomScale>();
+    nameScale->persistentZoom = MapStartViewSize;
 
     auto* controller = go->AddComponent<SettlementController>();
     controller->_mercGarrison = merc;

@@ -1,9 +1,10 @@
-// Starts a world, or switches from the loaded one, as one routine over three frames: clears the map,
-// makes the world active, loads its settlement registry, map picture and settlements, and a frame
-// later rebinds the settlements, runs the "europe" reseed and reloads diplomacy. It also tells the
-// game whether a switch runs and whether a world is loaded. Does not validate the world, save the
-// previous one, load the world-local balances or the saved party position, or drive the menu and
-// the loading screen yet.
+// Starts a world, or switches from the loaded one, as one routine over three frames: saves the
+// loaded world's campaign state, clears the map, makes the new world active, loads its settlement
+// registry, its balances, day clock and garrisons, its map picture and settlements; a frame later
+// applies the saved garrisons and the saved party position (the spawn when none was kept), runs the
+// "europe" reseed, reloads diplomacy and hides the main menu canvas it was given. It also tells the
+// game whether a switch runs and whether a world is loaded. It does not check a world's record
+// beyond refusing none, and shows no loading screen.
 #pragma once
 
 #include <optional>

@@ -8,12 +8,13 @@
 namespace vask {
 
 const char* CommandLine::Usage() {
-    return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE] [--ads MODE] [--ads-thread]\n"
-           "            [--cloud MODE] [--clock UTC] [--script FILE]\n"
+    return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE] [--window WxH]\n"
+           "            [--ads MODE] [--ads-thread] [--cloud MODE] [--clock UTC] [--script FILE]\n"
            "  --headless         run without a window or GL, at a fixed frame time\n"
            "  --frames N         quit normally after N frames\n"
            "  --data-dir DIR     keep saves and preferences in DIR\n"
            "  --screenshot FILE  write the last frame as a PNG when the game ends\n"
+           "  --window WxH       open the window at W by H pixels (default 1280x720)\n"
            "  --ads MODE         the advertisement stand-in: card (default with a window), reward (default\n"
            "                     headless), close, late-reward, double-reward, fail-load, fail-display, fail-init\n"
            "  --ads-thread       the advertisement stand-in sends its events from a worker thread\n"
@@ -86,6 +87,24 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             const std::string* v = value("--script");
             if (!v) return std::nullopt;
             cl.script = *v;
+        } else if (a == "--window") {
+            const std::string* v = value("--window");
+            if (!v) return std::nullopt;
+            int w = 0, h = 0;
+            const char* end = v->data() + v->size();
+            auto [px, ex] = std::from_chars(v->data(), end, w);
+            bool ok = ex == std::errc() && px < end && (*px == 'x' || *px == 'X');
+            if (ok) {
+                auto [py, ey] = std::from_chars(px + 1, end, h);
+                ok = ey == std::errc() && py == end;
+            }
+            // Past 16384 no GL driver gives a frame that large.
+            if (!ok || w < 320 || h < 240 || w > 16384 || h > 16384) {
+                error = "--window needs a size such as 1920x1080 (320x240 to 16384x16384), not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            cl.windowWidth = w;
+            cl.windowHeight = h;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else {

@@ -314,7 +314,9 @@ TEST_F(BattleTest, TheFieldIsGrassWideEnoughAndSoldiersAreDrawnLargerThanTheirBo
         EXPECT_FLOAT_EQ(warrior->_spriteRenderer->transform().lossyScale().x, SoldierVisualScale);
         float drawn = warrior->_spriteRenderer->bounds().size().x;
         EXPECT_GT(drawn, 0.8f) << "a soldier reads at the battle zoom";
-        EXPECT_LT(drawn, 1.6f) << "neighbours in a formation stay apart";
+        // The figure fills about 0.6 of its picture: with formation cells 1.2 apart, neighbours
+        // stay apart while the picture's box stays under 2.
+        EXPECT_LT(drawn, 2.0f) << "neighbours in a formation stay apart";
         Object::Destroy(go);
     }
 }

@@ -69,6 +69,16 @@ TEST(BattleRunnerTest, BadFilesAreRefusedWithAReason) {
          "branch numbers"},
         {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2}], "enemy": [{"class": "Warrior", "count": 0}]})",
          "at least one soldier"},
+        // A side's total is capped as a stack is, whatever the number of stacks.
+        {R"({"seed": 1, "player": [{"class": "Warrior", "count": 60000}, {"class": "Archer", "count": 40001}],
+             "enemy": [{"class": "Warrior", "count": 1}]})",
+         "more than 100000 soldiers in all"},
+        // Warrior's first level has one branch; its data has no twelfth level.
+        {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2, "upgrades": [1]}], "enemy": []})",
+         "class Warrior has no upgrade branch 1 at level slot 0"},
+        {R"({"seed": 1, "player": [{"class": "Warrior", "count": 2}],
+             "enemy": [{"class": "Knight", "count": 2, "upgrades": [-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0]}]})",
+         "class Knight has no upgrade branch 0 at level slot 11"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -162,7 +162,7 @@ TEST_F(PlanningHudTest, CountersAreMadeUnderTheBottomPanelAndShowPlacedAndLeftOv
     ASSERT_TRUE(hud->deploymentCounterText);
     EXPECT_EQ(hud->deploymentCounterText->gameObject()->name, "DeploymentCounterText");
     EXPECT_EQ(hud->deploymentCounterText->transform().parent(), &hud->bottomPanel->transform());
-    EXPECT_EQ(hud->reserveCounterText->rectTransform()->anchoredPosition(), (Vector2{0, -58}));
+    EXPECT_EQ(hud->reserveCounterText->rectTransform()->anchoredPosition(), (Vector2{24, -68}));
     EXPECT_EQ(hud->deploymentCounterText->text(), "Placed 0/300");
     EXPECT_EQ(hud->reserveCounterText->text(), "Army 400 | Reserve 100");
     ASSERT_TRUE(Place());

@@ -4,14 +4,25 @@
 // file that did not load whole is kept aside as the player had it. Also: start-up with the packaged
 // settlement registry missing or unreadable stops before anything is written, and temporary files
 // of interrupted saves are cleared away.
+//
+// Each damaged file is its own case, so the runs go side by side. The player's folder they start
+// from takes two runs of the game to make; the first case to need it makes it once for the build
+// (under a lock, keyed to the game's binary and its packaged data) and the others copy it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <ostream>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "engine/assets/Assets.h"
@@ -55,96 +66,83 @@ void Restore(const std::string& folder, const Snapshot& files) {
 // JSON nested 66,000 deep, as a member's value.
 std::string Deep() { return std::string(66000, '[') + std::string(66000, ']'); }
 
-// The settlement file with one value replaced; "@DEEP@" stands for the deep nesting.
-std::string WithDeep(std::string text) {
-    const std::string marker = "\"@DEEP@\"";
-    text.replace(text.find(marker), marker.size(), Deep());
-    return text;
-}
-
-class DamagedSavesTest : public CoreTest {
-protected:
-    std::string game = GameBinary();
-
-    int RunGame(const std::string& environment = "") {
-        std::string command = environment + " \"" + game + "\" --headless --frames 30 --data-dir \"" + data.path() +
-                              "\" > \"" + data.File("run.log") + "\" 2>&1";
-        return std::system(command.c_str());
-    }
-    std::string RunLog() { return Files::ReadText(data.File("run.log")).value_or(""); }
-
-    // A player's folder after a few sessions: preferences, a running shop timer, both currency
-    // files, an army, and settlements with one taken and renamed. Run once, so every file is in
-    // the form the game writes.
-    Snapshot PlayersFolder() {
-        const std::string slots = "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]";
-        Snapshot files = {
-            {"prefs.json", R"({"ClearDataInProgress":0,"Settings.QualityPreset":1,"Vask_MusicVolume":0.5,"PlayerName":"Ann"})"},
-            {"timers.json", R"({"shop_offer_delay:test":{"endsAtUtcTicks":946000000000000000}})"},
-            {"currency_global_cache.json", R"({"balances":{"GEM":12,"ENERGY":5},"metadata":{}})"},
-            {"profile_seeded.json", R"({"seeded":true})"},
-            {"worlds/default/currency_cache.json",
-             R"({"balances":{"COIN":250,"FOOD":40,"XP":9},"metadata":{"__IN_GAME_DAY_REMAINING_MS__":"90500","__WORLD_LOCAL_SEEDED__":"1"}})"},
-            {"worlds/default/garrisons.json",
-             R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":2,"unitUpgrades":[0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1],"unitExp":3},)"
-             R"({"unitCount":4,"unitClassName":4,"unitUpgrades":)" + slots + R"(,"unitExp":0}]}})"},
-        };
-        Restore(data.path(), files);
-        EXPECT_EQ(RunGame(), 0) << RunLog();
-        Json settlements = Json::parse(Files::ReadText(data.File("worlds/default/settlements.json")).value_or(""));
-        first = settlements["ownerBySettlementId"].begin().key();
-        settlements["ownerBySettlementId"][first] = 99;
-        settlements["customNameBySettlementId"][first] = "Home";
-        EXPECT_TRUE(Files::WriteText(data.File("worlds/default/settlements.json"), settlements.dump()));
-        EXPECT_EQ(RunGame(), 0) << RunLog();
-        return Take(data.path());
+// A damaged file's text: given, or made from the player's settlements file (its text and its first
+// settlement's id), which exists only once the game has written it.
+class DamagedText {
+public:
+    using Make = std::function<std::string(const Snapshot& player, const std::string& first)>;
+    DamagedText(std::string text)
+        : _make([t = std::move(text)](const Snapshot&, const std::string&) { return t; }) {}
+    DamagedText(const char* text) : DamagedText(std::string(text)) {}
+    explicit DamagedText(Make make) : _make(std::move(make)) {}
+    std::string For(const Snapshot& player, const std::string& first) const {
+        return _make(player, first);
     }
 
-    std::string first;  // the first settlement of the world
+private:
+    Make _make;
 };
 
-TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
-    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
-    const Snapshot player = PlayersFolder();
-    // The six files above, the settlements file, the party's map position, the default world's
-    // two garrison migration markers written when its settlements first load, and its diplomacy.
-    ASSERT_EQ(player.size(), 11u);
-    ASSERT_TRUE(player.count("worlds/default/diplomacy.json"));
-    ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
-    // An undamaged folder is a fixed point: starting again changes nothing.
-    ASSERT_EQ(RunGame(), 0);
-    ASSERT_EQ(Take(data.path()), player);
+// In a member path, the first settlement of the world.
+const std::string first = "@FIRST@";
+const std::string runtime = "runtimeBySettlementId";
 
-    const std::string settlements = player.at("worlds/default/settlements.json");
-    // The settlement file with one value set (as JSON text) at a path of members.
-    auto settlementsWith = [&](std::vector<std::string> path, const std::string& value) {
-        Json file = Json::parse(settlements);
+// The settlement file with one value set (as JSON text) at a path of members.
+DamagedText settlementsWith(std::vector<std::string> path, std::string value) {
+    return DamagedText([path, value](const Snapshot& player, const std::string& firstId) {
+        Json file = Json::parse(player.at("worlds/default/settlements.json"));
         Json* at = &file;
-        for (const std::string& member : path) at = &(*at)[member];
+        for (const std::string& member : path) at = &(*at)[member == first ? firstId : member];
         *at = "@VALUE@";
         std::string text = file.dump();
         const std::string marker = "\"@VALUE@\"";
         text.replace(text.find(marker), marker.size(), value);
         return text;
-    };
-    const std::string runtime = "runtimeBySettlementId";
-    // The diplomacy record with the first occurrence of a piece of its text replaced.
-    const std::string diplomacy = player.at("worlds/default/diplomacy.json");
-    auto diplomacyWith = [&](const std::string& from, const std::string& to) {
-        std::string text = diplomacy;
+    });
+}
+
+// A player file cut in half.
+DamagedText tornFile(std::string file) {
+    return DamagedText([file](const Snapshot& player, const std::string&) {
+        const std::string& text = player.at(file);
+        return text.substr(0, text.size() / 2);
+    });
+}
+DamagedText tornSettlements() { return tornFile("worlds/default/settlements.json"); }
+
+// The diplomacy record with the first occurrence of a piece of its text replaced.
+DamagedText diplomacyWith(std::string from, std::string to) {
+    return DamagedText([from, to](const Snapshot& player, const std::string&) {
+        std::string text = player.at("worlds/default/diplomacy.json");
         size_t at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) text.replace(at, from.size(), to);
         return text;
-    };
+    });
+}
 
-    struct Case {
-        const char* name;
-        std::string file;
-        std::string text;
-        bool keptAside = true;  // an empty file holds nothing to keep
-    };
-    const std::vector<Case> cases = {
+// A damaged text with "@DEEP@" standing for the deep nesting.
+DamagedText WithDeep(DamagedText text) {
+    return DamagedText([text](const Snapshot& player, const std::string& firstId) {
+        std::string made = text.For(player, firstId);
+        const std::string marker = "\"@DEEP@\"";
+        made.replace(made.find(marker), marker.size(), Deep());
+        return made;
+    });
+}
+
+struct Case {
+    const char* name;
+    std::string file;
+    DamagedText text;
+    bool keptAside = true;  // an empty file holds nothing to keep
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<Case>& DamagedCases() {
+    static const std::vector<Case> cases = {
+
         {"empty preferences", "prefs.json", "", false},
         {"torn preferences", "prefs.json", R"({"ClearDataInProgress":0,"Settings.Qual)"},
         {"a preference that is a list", "prefs.json", R"({"ClearDataInProgress":0,"PlayerName":["Ann"]})"},
@@ -197,7 +195,7 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
          R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitUpgrades":)" + Deep() + "}]}}"},
 
         {"empty settlements", "worlds/default/settlements.json", "", false},
-        {"torn settlements", "worlds/default/settlements.json", settlements.substr(0, settlements.size() / 2)},
+        {"torn settlements", "worlds/default/settlements.json", tornSettlements()},
         {"an owner as text", "worlds/default/settlements.json", settlementsWith({"ownerBySettlementId", first}, "\"me\"")},
         {"an owner out of range", "worlds/default/settlements.json", settlementsWith({"ownerBySettlementId", first}, "150")},
         {"an owner past 2^32", "worlds/default/settlements.json",
@@ -209,57 +207,196 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
          WithDeep(settlementsWith({"customNameBySettlementId", first}, "\"@DEEP@\""))},
 
         {"empty diplomacy", "worlds/default/diplomacy.json", "", false},
-        {"torn diplomacy", "worlds/default/diplomacy.json", diplomacy.substr(0, diplomacy.size() / 2)},
+        {"torn diplomacy", "worlds/default/diplomacy.json", tornFile("worlds/default/diplomacy.json")},
         {"a diplomacy version of 0", "worlds/default/diplomacy.json", diplomacyWith("\"version\":1", "\"version\":0")},
         {"a relation of no relation", "worlds/default/diplomacy.json", diplomacyWith("\"relation\":0", "\"relation\":7")},
         {"a capture count past 2^31", "worlds/default/diplomacy.json", diplomacyWith("\"capturesByA\":0", "\"capturesByA\":2147483648")},
         {"a negative capture count", "worlds/default/diplomacy.json", diplomacyWith("\"capturesByB\":0", "\"capturesByB\":-2")},
         {"diplomacy nested deep", "worlds/default/diplomacy.json", R"({"version":1,"pairs":)" + Deep() + "}"},
     };
+    return cases;
+}
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Restore(data.path(), player);
-        ASSERT_TRUE(Files::WriteText(data.File(c.file), c.text));
-        ASSERT_EQ(RunGame(), 0) << RunLog();
-
-        Snapshot after = Take(data.path());
-        for (const auto& [relative, text] : player) {
-            if (relative == c.file) continue;
-            if (relative == "timers.json" && c.file == "currency_global_cache.json") {
-                // A lost profile file gives the player full energy again, and the refill timer
-                // only runs below the cap: every other timer comes through as it was.
-                auto withoutEnergy = [](const std::string& t) {
-                    Json j = Json::parse(t, nullptr, false);
-                    if (j.is_object()) j.erase("energy_regen");
-                    return j.dump();
-                };
-                EXPECT_EQ(withoutEnergy(after.count(relative) ? after[relative] : "{}"), withoutEnergy(text));
-                continue;
-            }
-            EXPECT_EQ(after.count(relative) ? after[relative] : "<gone>", text) << relative;
-        }
-        // Besides the player's files, only kept copies of the damaged one.
-        int kept = 0;
-        bool keptAsItWas = false;
-        for (const auto& [relative, text] : after) {
-            if (player.count(relative)) continue;
-            EXPECT_TRUE(relative.starts_with(c.file + ".corrupt")) << relative;
-            ++kept;
-            keptAsItWas = keptAsItWas || text == c.text;
-        }
-        if (c.keptAside) {
-            EXPECT_EQ(kept, 1);
-            EXPECT_TRUE(keptAsItWas);
+// "gems past 2^63" -> "GemsPast263": a case's name as a test name.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* c = info.param.name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
         } else {
-            EXPECT_EQ(kept, 0);
+            upper = *c == ' ';
         }
+    }
+    return name;
+}
+
+// The player's folder the damage is done to, and its first settlement.
+struct PlayersFolder {
+    Snapshot files;
+    std::string first;
+};
+
+// What the player's folder is made from: the game, the test itself and the packaged data.
+std::string BuildStamp(const std::string& game) {
+    auto stampOf = [](const fs::path& path) {
+        std::error_code ec;
+        auto size = fs::file_size(path, ec);
+        auto time = fs::last_write_time(path, ec).time_since_epoch().count();
+        return std::to_string(size) + ":" + std::to_string(time);
+    };
+    std::string stamp = stampOf(game) + " " + stampOf("/proc/self/exe");
+    std::error_code ec;
+    fs::file_time_type newest{};
+    for (auto it = fs::recursive_directory_iterator(Assets::Root(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        newest = std::max(newest, it->last_write_time(ec));
+    return stamp + " " + Assets::Root() + ":" + std::to_string(newest.time_since_epoch().count());
+}
+
+class DamagedSavesTest : public CoreTest {
+protected:
+    std::string game = GameBinary();
+
+    int RunGame(const std::string& environment = "") {
+        std::string command = environment + " \"" + game + "\" --headless --frames 30 --data-dir \"" + data.path() +
+                              "\" > \"" + data.File("run.log") + "\" 2>&1";
+        return std::system(command.c_str());
+    }
+    std::string RunLog() { return Files::ReadText(data.File("run.log")).value_or(""); }
+
+    // A player's folder after a few sessions: preferences, a running shop timer, both currency
+    // files, an army, and settlements with one taken and renamed. Run once, so every file is in
+    // the form the game writes.
+    PlayersFolder MakePlayersFolder() {
+        const std::string slots = "[-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1]";
+        Snapshot files = {
+            {"prefs.json", R"({"ClearDataInProgress":0,"Settings.QualityPreset":1,"Vask_MusicVolume":0.5,"PlayerName":"Ann"})"},
+            {"timers.json", R"({"shop_offer_delay:test":{"endsAtUtcTicks":946000000000000000}})"},
+            {"currency_global_cache.json", R"({"balances":{"GEM":12,"ENERGY":5},"metadata":{}})"},
+            {"profile_seeded.json", R"({"seeded":true})"},
+            {"worlds/default/currency_cache.json",
+             R"({"balances":{"COIN":250,"FOOD":40,"XP":9},"metadata":{"__IN_GAME_DAY_REMAINING_MS__":"90500","__WORLD_LOCAL_SEEDED__":"1"}})"},
+            {"worlds/default/garrisons.json",
+             R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":2,"unitUpgrades":[0,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1],"unitExp":3},)"
+             R"({"unitCount":4,"unitClassName":4,"unitUpgrades":)" + slots + R"(,"unitExp":0}]}})"},
+        };
+        Restore(data.path(), files);
+        EXPECT_EQ(RunGame(), 0) << RunLog();
+        Json settlements = Json::parse(Files::ReadText(data.File("worlds/default/settlements.json")).value_or(""));
+        PlayersFolder folder;
+        folder.first = settlements["ownerBySettlementId"].begin().key();
+        settlements["ownerBySettlementId"][folder.first] = 99;
+        settlements["customNameBySettlementId"][folder.first] = "Home";
+        EXPECT_TRUE(Files::WriteText(data.File("worlds/default/settlements.json"), settlements.dump()));
+        EXPECT_EQ(RunGame(), 0) << RunLog();
+        folder.files = Take(data.path());
+        return folder;
+    }
+
+    // The player's folder, made once for the build and copied from there after; the data folder
+    // holds it afterwards.
+    const PlayersFolder& Player() {
+        if (!_player) {
+            fs::path cache = fs::path(game).parent_path() / "test-data" / "damaged-saves-players-folder";
+            fs::create_directories(cache);
+            int lock = ::open((cache / "lock").c_str(), O_CREAT | O_RDWR, 0644);
+            if (lock >= 0) ::flock(lock, LOCK_EX);
+            const std::string stamp = BuildStamp(game);
+            PlayersFolder folder;
+            if (Files::ReadText((cache / "stamp").string()) == stamp) {
+                folder.files = Take((cache / "files").string());
+                folder.first = Files::ReadText((cache / "first").string()).value_or("");
+            } else {
+                std::error_code ec;
+                fs::remove(cache / "stamp", ec);
+                folder = MakePlayersFolder();
+                fs::remove_all(cache / "files", ec);
+                fs::create_directories(cache / "files");
+                Restore((cache / "files").string(), folder.files);
+                // The stamp last: a folder left half-written by a killed run is made again.
+                if (!::testing::Test::HasFailure() && Files::WriteText((cache / "first").string(), folder.first))
+                    Files::WriteText((cache / "stamp").string(), stamp);
+            }
+            if (lock >= 0) {
+                ::flock(lock, LOCK_UN);
+                ::close(lock);
+            }
+            _player = std::move(folder);
+        }
+        Restore(data.path(), _player->files);
+        return *_player;
+    }
+
+private:
+    std::optional<PlayersFolder> _player;
+};
+
+TEST_F(DamagedSavesTest, AnUndamagedFolderComesThroughAsItWas) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Snapshot& player = Player().files;
+    // The six files above, the settlements file, the party's map position, the default world's
+    // two garrison migration markers written when its settlements first load, and its diplomacy.
+    ASSERT_EQ(player.size(), 11u);
+    ASSERT_TRUE(player.count("worlds/default/diplomacy.json"));
+    ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
+    ASSERT_TRUE(player.count("worlds/default/settlements.json"));
+    // Starting again changes nothing.
+    ASSERT_EQ(RunGame(), 0) << RunLog();
+    EXPECT_EQ(Take(data.path()), player);
+}
+
+class DamagedSavesFileTest : public DamagedSavesTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(DamagedSavesFileTest, IsKeptAndTheOthersComeThrough) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Case& c = GetParam();
+    const PlayersFolder& folder = Player();
+    const Snapshot& player = folder.files;
+    ASSERT_TRUE(player.count("worlds/default/settlements.json"));
+    const std::string damaged = c.text.For(player, folder.first);
+    ASSERT_TRUE(Files::WriteText(data.File(c.file), damaged));
+    ASSERT_EQ(RunGame(), 0) << RunLog();
+
+    Snapshot after = Take(data.path());
+    for (const auto& [relative, text] : player) {
+        if (relative == c.file) continue;
+        if (relative == "timers.json" && c.file == "currency_global_cache.json") {
+            // A lost profile file gives the player full energy again, and the refill timer
+            // only runs below the cap: every other timer comes through as it was.
+            auto withoutEnergy = [](const std::string& t) {
+                Json j = Json::parse(t, nullptr, false);
+                if (j.is_object()) j.erase("energy_regen");
+                return j.dump();
+            };
+            EXPECT_EQ(withoutEnergy(after.count(relative) ? after[relative] : "{}"), withoutEnergy(text));
+            continue;
+        }
+        EXPECT_EQ(after.count(relative) ? after[relative] : "<gone>", text) << relative;
+    }
+    // Besides the player's files, only kept copies of the damaged one.
+    int kept = 0;
+    bool keptAsItWas = false;
+    for (const auto& [relative, text] : after) {
+        if (player.count(relative)) continue;
+        EXPECT_TRUE(relative.starts_with(c.file + ".corrupt")) << relative;
+        ++kept;
+        keptAsItWas = keptAsItWas || text == damaged;
+    }
+    if (c.keptAside) {
+        EXPECT_EQ(kept, 1);
+        EXPECT_TRUE(keptAsItWas);
+    } else {
+        EXPECT_EQ(kept, 0);
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Each, DamagedSavesFileTest, ::testing::ValuesIn(DamagedCases()), CaseName);
+
 TEST_F(DamagedSavesTest, AMissingOrUnreadableSettlementRegistryStopsStartUpBeforeAnyWrite) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
-    const Snapshot player = PlayersFolder();
+    const Snapshot player = Player().files;
     // Packaged data the same as the game's, but for the settlement registry record.
     std::string assets = data.File("../" + fs::path(data.path()).filename().string() + "-assets");
     struct Case {
@@ -280,7 +417,9 @@ TEST_F(DamagedSavesTest, AMissingOrUnreadableSettlementRegistryStopsStartUpBefor
         for (const auto& entry : fs::directory_iterator(Assets::Root()))
             if (entry.path().filename() != "SettlementsData.json")
                 fs::create_symlink(entry.path(), fs::path(assets) / entry.path().filename());
-        if (c.record) ASSERT_TRUE(Files::WriteText(assets + "/SettlementsData.json", c.record));
+        if (c.record) {
+            ASSERT_TRUE(Files::WriteText(assets + "/SettlementsData.json", c.record));
+        }
         Restore(data.path(), player);
 
         EXPECT_NE(RunGame("VASK_ASSETS=\"" + assets + "\""), 0);
@@ -314,7 +453,7 @@ TEST_F(DamagedSavesTest, AMissingOrUnreadableSettlementRegistryStopsStartUpBefor
 
 TEST_F(DamagedSavesTest, StartUpClearsTemporaryFilesThatKilledSavesLeft) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
-    const Snapshot player = PlayersFolder();
+    const Snapshot player = Player().files;
     Restore(data.path(), player);
     // Ids above the largest a process can have: those writers are gone.
     ASSERT_TRUE(Files::WriteText(data.File("worlds/default/settlements.json.4999999-2.tmp"), "{\"version\":5,\"own"));

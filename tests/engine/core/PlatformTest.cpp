@@ -456,7 +456,16 @@ TEST(CommandLineTest, OptionsAndErrors) {
     EXPECT_EQ(cl->frames, 300);
     EXPECT_EQ(cl->dataDir, "D");
     EXPECT_EQ(cl->screenshot, "s.png");
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--bogus"}}) {
+    EXPECT_EQ(cl->windowWidth, 1280);
+    EXPECT_EQ(cl->windowHeight, 720);
+    cl = CommandLine::Parse({"--window", "1920x1080"}, error);
+    ASSERT_TRUE(cl) << error;
+    EXPECT_EQ(cl->windowWidth, 1920);
+    EXPECT_EQ(cl->windowHeight, 1080);
+    for (std::vector<std::string> bad :
+         {std::vector<std::string>{"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--bogus"}, {"--window"},
+          {"--window", "1920"}, {"--window", "1920x"}, {"--window", "x1080"}, {"--window", "1920x1080x2"},
+          {"--window", "100x100"}, {"--window", "99999x1080"}}) {
         EXPECT_FALSE(CommandLine::Parse(bad, error));
         EXPECT_FALSE(error.empty());
     }

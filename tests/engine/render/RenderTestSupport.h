@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "TestSupport.h"
+#include "engine/assets/Assets.h"
+#include "engine/platform/Files.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Screen.h"
@@ -15,6 +18,28 @@
 #include "engine/scene/GameObject.h"
 
 namespace vask::test {
+
+// A hidden window of that size with a real GLES context on the offscreen driver; false where no GL
+// context exists (the caller skips).
+inline bool OpenOffscreenWindow(int width, int height) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);  // never a real display, even when run by hand
+    WindowSettings w;
+    w.width = width;
+    w.height = height;
+    w.visible = false;
+    w.resizable = false;
+    return Graphics::OpenWindow(w);
+}
+
+// The frame drawn so far; with VASK_SHOT_DIR set it is also written there as `shotName`, for a look
+// by eye.
+inline Picture PresentAndRead(const char* shotName) {
+    Graphics::Present();
+    std::optional<Picture> p = Graphics::ReadFrame();
+    EXPECT_TRUE(p.has_value());
+    if (const char* dir = std::getenv("VASK_SHOT_DIR"); dir && p) Assets::SavePicturePng(*p, Files::Join(dir, shotName));
+    return p ? *p : Picture{};
+}
 
 class HeadlessRenderTest : public EngineTest {
 protected:
@@ -63,13 +88,7 @@ protected:
     static constexpr int Width = 160, Height = 120;
     void SetUp() override {
         HeadlessRenderTest::SetUp();
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);  // never a real display, even when run by hand
-        WindowSettings w;
-        w.width = Width;
-        w.height = Height;
-        w.visible = false;
-        w.resizable = false;
-        if (!Graphics::OpenWindow(w)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
+        if (!OpenOffscreenWindow(Width, Height)) GTEST_SKIP() << "no GLES 3.0 context on this machine (offscreen EGL)";
     }
     void TearDown() override {
         Engine::Reset();
