@@ -557,7 +557,11 @@ Routine BattleManager::GenerateBattlefieldVisuals() {
         while (terrainGen.get() && !terrainGen.get()->HasGeneratedData()) co_await NextFrame();
     }
     while (spriteShapeGen.get() && !spriteShapeGen.get()->isActiveAndEnabled()) co_await NextFrame();
-    if (TilemapToSpriteShapeGenerator* shapes = spriteShapeGen.get()) shapes->Generate();
+    if (TilemapToSpriteShapeGenerator* shapes = spriteShapeGen.get()) {
+        shapes->Generate();
+        GameObject* parent = shapes->generatedParent ? shapes->generatedParent.get() : shapes->gameObject();
+        for (Transform* shape : parent->transform().children()) shape->gameObject()->layer = TerrainLayer;
+    }
     if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
 }
 

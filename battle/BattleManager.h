@@ -48,6 +48,10 @@ public:
     };
 
     static inline const Color NeutralTerrainColorFallback{0.35f, 0.42f, 0.48f, 1};
+    // The physics layer of the ground's shapes ("BattleTerrain"). The project's collision matrix
+    // keeps it apart from the soldiers': nothing in a battle listens to the shapes' colliders, and
+    // a sensor contact for every soldier near a shape would cost more than the soldiers' own.
+    static constexpr int TerrainLayer = 7;
 
     // --- Scene fields ---
     Ref<GameObject> _battleMap;                 // battlefield root; inactive outside battles
