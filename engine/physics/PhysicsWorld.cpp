@@ -45,6 +45,21 @@ void ForComponents(GameObject* go, F&& call) {
     }
 }
 
+// Whether any component hearing this collider's contacts still listens to lasting ones; most do
+// not, and a pair nobody hears is not worth reading the contact for.
+bool AnyoneListens(Collider2D* collider, Component::PassBits bit) {
+    bool any = false;
+    ForListeners(collider, [&](GameObject* go) {
+        if (any || go->isDestroying() || !go->activeInHierarchy()) return;
+        for (const auto& c : go->components())
+            if (!c->isDestroying() && c->uses(bit)) {
+                any = true;
+                return;
+            }
+    });
+    return any;
+}
+
 Vector2 ToVector(b2Vec2 v) { return {v.x, v.y}; }
 }  // namespace
 
@@ -392,13 +407,19 @@ void PhysicsWorld::Deliver() {
 }
 
 void PhysicsWorld::Send(const Pair& pair, Phase phase) {
+    if (phase == Phase::Stay) {
+        auto bit = pair.trigger ? Component::UsesTriggerStay : Component::UsesCollisionStay;
+        if (!AnyoneListens(pair.a, bit) && !AnyoneListens(pair.b, bit)) return;
+    }
     if (pair.trigger) {
         auto sendTo = [phase](Collider2D* self, Collider2D* other) {
             ForListeners(self, [&](GameObject* go) {
                 ForComponents(go, [&](Component* c) {
                     switch (phase) {
                         case Phase::Enter: c->OnTriggerEnter2D(*other); break;
-                        case Phase::Stay: c->OnTriggerStay2D(*other); break;
+                        case Phase::Stay:
+                            if (c->uses(Component::UsesTriggerStay)) c->OnTriggerStay2D(*other);
+                            break;
                         case Phase::Exit: c->OnTriggerExit2D(*other); break;
                     }
                 });
@@ -445,7 +466,9 @@ void PhysicsWorld::Send(const Pair& pair, Phase phase) {
             ForComponents(go, [&](Component* c) {
                 switch (phase) {
                     case Phase::Enter: c->OnCollisionEnter2D(info); break;
-                    case Phase::Stay: c->OnCollisionStay2D(info); break;
+                    case Phase::Stay:
+                        if (c->uses(Component::UsesCollisionStay)) c->OnCollisionStay2D(info);
+                        break;
                     case Phase::Exit: c->OnCollisionExit2D(info); break;
                 }
             });
