@@ -51,6 +51,8 @@ public:
         float radius = 0;
     };
 
+    // Room for the usual single shape is made with the component, not on its first activation.
+    Collider2D() { _fixtures.reserve(1); }
     ~Collider2D() override;
 
     Vector2 offset() const { return _offset; }
