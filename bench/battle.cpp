@@ -93,7 +93,8 @@ struct RawSoldiers {
         }
     }
     // How far each twin moved in the battle step just run, as the velocity of the raw step (the
-    // soldiers walk by MovePosition, which Box2D sees as such a velocity); outside the timing.
+    // soldiers walk by MovePosition, which Box2D sees as such a velocity). Timed with the raw
+    // step: a game on Box2D alone would drive its bodies too.
     void Drive(float dt) {
         for (Twin& t : bodies) {
             BattleWarrior* w = t.warrior.get();
@@ -128,11 +129,10 @@ void BM_BattleFixedStep(benchmark::State& state) {
         session.Frame();
         auto t1 = std::chrono::steady_clock::now();
         raw.Drive(0.02f);
-        auto t2 = std::chrono::steady_clock::now();
         raw.Step();
-        auto t3 = std::chrono::steady_clock::now();
+        auto t2 = std::chrono::steady_clock::now();
         battleTime += Seconds(t1 - t0);
-        rawTime += Seconds(t3 - t2);
+        rawTime += Seconds(t2 - t1);
         onField += session.manager()->GetCurrentActiveCount();
         state.SetIterationTime(Seconds(t1 - t0));
     }

@@ -113,6 +113,13 @@ void PhysicsWorld::AddCollider(Collider2D* collider) {
     if (collider->_listIndex >= 0) return;
     collider->_listIndex = static_cast<int>(_colliders.size());
     _colliders.push_back(collider);
+    CountTrigger(collider, collider->isTrigger() ? collider->_filterLayer : -1);
+}
+
+void PhysicsWorld::CountTrigger(Collider2D* collider, int layer) {
+    if (collider->_triggerLayer >= 0) --_triggersOnLayer[collider->_triggerLayer];
+    collider->_triggerLayer = layer;
+    if (layer >= 0) ++_triggersOnLayer[layer];
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D* collider) {
@@ -122,6 +129,7 @@ void PhysicsWorld::RemoveCollider(Collider2D* collider) {
     _colliders[static_cast<size_t>(i)]->_listIndex = i;
     _colliders.pop_back();
     collider->_listIndex = -1;
+    CountTrigger(collider, -1);
 }
 
 void PhysicsWorld::ForgetPairs(const Collider2D* collider) {
@@ -260,6 +268,7 @@ void PhysicsWorld::SyncTransforms() {
         if (layer != c->_filterLayer) {
             c->_filterLayer = layer;
             for (b2Fixture* f : c->_fixtures) f->Refilter();
+            if (c->_triggerLayer >= 0) CountTrigger(c, layer);
         }
         if (c->_ownBody) {
             // A bare collider stays where code puts its object.
@@ -353,11 +362,17 @@ void PhysicsWorld::ScanKinematicTriggers() {
     // trigger zones it passes through (and trigger zones notice it).
     FixtureCollector collector;
     collector.out = &fixtureScratch;
+    // A plain shape can only meet triggers on the layers its own layer touches; with none there
+    // (the usual case for a battle's soldiers) its search is skipped.
+    int32_t triggerLayers = 0;
+    for (int layer = 0; layer < LayerMask::Count; ++layer)
+        if (_triggersOnLayer[layer] > 0) triggerLayers |= LayerMask::Of(layer);
     for (Rigidbody2D* rb : _bodies) {
         b2Body* body = rb->_body;
         if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
         const b2Transform& xf = body->GetTransform();
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            if (!f->IsSensor() && (matrix[ColliderOf(f)->_filterLayer] & triggerLayers) == 0) continue;
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, xf, 0);
             fixtureScratch.clear();
