@@ -175,8 +175,7 @@ bool BattleManager::StartBattle(BattleRosterSnapshotPtr allies, BattleRosterSnap
     _battlePlayerGarrisonId = playerGarrisonId;
     _battleEnemyGarrisonId = enemyGarrisonId;
     _battleWorldId = WorldSaveContext::ActiveWorldId();
-    _allyStackCasualties.clear();
-    _enemyStackCasualties.clear();
+    ClearStackCasualties();
     _isBattleEnd = _playerWon = _combatStarted = false;
     _nextTimeToSpawnBatch = 0;
     _initialEnemies = _remainingEnemiesToSpawn = enemies->RemainingCount();
@@ -185,6 +184,7 @@ bool BattleManager::StartBattle(BattleRosterSnapshotPtr allies, BattleRosterSnap
     _battleUnitsPerSide = 0;
     _battleUnitsPerSide = MaxBattleUnits();
     ResolveActiveBattleCaps();
+    FillPoolsForBattle();
     _battleSeed = GenerateBattleSeed();
 
     switch (battleFormationPickMode) {
@@ -418,7 +418,7 @@ bool BattleManager::TryGetWarriorTemplate(UnitClass unitClass, WarriorTemplate* 
     return true;
 }
 
-std::deque<BattleWarrior*>& BattleManager::GetOrCreateNpcPool(UnitClass unitClass) { return _npcPoolsByClass[unitClass]; }
+PoolQueue<BattleWarrior*>& BattleManager::GetOrCreateNpcPool(UnitClass unitClass) { return _npcPoolsByClass[unitClass]; }
 
 int BattleManager::PooledCount(UnitClass unitClass) const {
     auto it = _npcPoolsByClass.find(unitClass);
@@ -454,7 +454,67 @@ BattleWarrior* BattleManager::CreateNewWarrior(UnitClass unitClass) {
         Object::Destroy(go);
         return nullptr;
     }
+    // Made now, so that the first time the soldier is someone's target allocates nothing.
+    w->liveness();
     return w;
+}
+
+void BattleManager::FillPoolsForBattle() {
+    FillCorpsePool();
+    // The first battle makes its soldiers as they enter, as it always has: making them ahead would
+    // change the order the engine walks them in, and with it how a seed's battle plays out. From
+    // the second battle on, the pools already hold soldiers of that battle's making, and are topped
+    // up here to what this battle can have on the field at once. The first on the field are the
+    // enemy's leading entries (they enter during planning), then the player's; soldiers are made
+    // in that order, as entering would make them.
+    if (!_poolsBuiltByBattle) {
+        _poolsBuiltByBattle = true;
+        return;
+    }
+    std::map<UnitClass, int> kept, needed;
+    for (const auto& [c, pool] : _npcPoolsByClass) kept[c] = static_cast<int>(pool.size());
+    // Each soldier made ahead takes the picture of a unit it may carry, so its entry looks nothing up.
+    std::map<UnitClass, const GarrisonUnit*> looks;
+    auto make = [this, &kept, &looks](UnitClass c) {
+        BattleWarrior* w = CreateNewWarrior(c);
+        if (!w) return false;
+        if (const GarrisonUnit* unit = looks[c]) w->MatchSpriteTo(*unit);
+        GetOrCreateNpcPool(c).push_back(w);
+        ++kept[c];
+        return true;
+    };
+    std::map<UnitClass, int> used;
+    for (auto [roster, cap] : {std::pair{_enemySnapshot.get(), _enemyActiveCap}, std::pair{_allySnapshot.get(), _allyActiveCap}}) {
+        if (!roster) continue;
+        const auto& entries = roster->entries();
+        std::map<UnitClass, int> side;
+        int place = 0;
+        for (size_t i = static_cast<size_t>(std::max(0, roster->nextIndex())); i < entries.size(); ++i) {
+            if (!entries[i].Unit) continue;
+            UnitClass c = entries[i].Unit->unitClassEnum;
+            looks[c] = entries[i].Unit.get();
+            ++side[c];
+            if (place++ < cap && ++used[c] > kept[c]) make(c);
+        }
+        for (auto [c, count] : side) needed[c] += std::min(count, cap);
+    }
+    // A side's reserves may bring in more of a class than its leading entries hold.
+    for (auto [c, n] : needed)
+        while (kept[c] < n)
+            if (!make(c)) break;
+}
+
+void BattleManager::FillCorpsePool() {
+    GameObject* corpseParent = _corpseParent.get();
+    if (!corpseParent) return;
+    size_t fallen = 0;
+    for (const BattleRosterSnapshot* roster : {_enemySnapshot.get(), _allySnapshot.get()})
+        if (roster) fallen += static_cast<size_t>(std::max(0, roster->RemainingCount()));
+    while (_corpsePool.size() < fallen) {
+        GameObject* corpse = CreateCorpseObject();
+        corpse->SetActive(false);
+        _corpsePool.push_back(corpse);
+    }
 }
 
 void BattleManager::ReturnToPool(BattleWarrior* warrior) {
@@ -560,7 +620,11 @@ Routine BattleManager::GenerateBattlefieldVisuals() {
         while (terrainGen.get() && !terrainGen.get()->HasGeneratedData()) co_await NextFrame();
     }
     while (spriteShapeGen.get() && !spriteShapeGen.get()->isActiveAndEnabled()) co_await NextFrame();
-    if (TilemapToSpriteShapeGenerator* shapes = spriteShapeGen.get()) shapes->Generate();
+    if (TilemapToSpriteShapeGenerator* shapes = spriteShapeGen.get()) {
+        shapes->Generate();
+        GameObject* parent = shapes->generatedParent ? shapes->generatedParent.get() : shapes->gameObject();
+        for (Transform* shape : parent->transform().children()) shape->gameObject()->layer = TerrainLayer;
+    }
     if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
 }
 
@@ -576,8 +640,7 @@ bool BattleManager::CancelActiveBattleWithoutResult() {
 }
 
 void BattleManager::ResetBattleRuntimeState() {
-    _allyStackCasualties.clear();
-    _enemyStackCasualties.clear();
+    ClearStackCasualties();
     _battlePlayerGarrisonId.clear();
     _battleEnemyGarrisonId.clear();
     _battleWorldId.clear();

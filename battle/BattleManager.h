@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -34,6 +33,34 @@ class TilemapToSpriteShapeGenerator;
 class SpriteShapeSmoother;
 class Toggle;
 
+// A first-in first-out list of pooled objects that keeps its storage: taking from the front moves
+// a start index, and the taken places are reclaimed once the storage is full, so a pool that only
+// cycles (a soldier falls, another enters) allocates nothing.
+template <class T>
+class PoolQueue {
+public:
+    bool empty() const { return _head == _items.size(); }
+    size_t size() const { return _items.size() - _head; }
+    T front() const { return _items[_head]; }
+    void pop_front() {
+        if (++_head == _items.size()) {
+            _items.clear();
+            _head = 0;
+        }
+    }
+    void push_back(T item) {
+        if (_head > 0 && _items.size() == _items.capacity()) {
+            _items.erase(_items.begin(), _items.begin() + static_cast<std::ptrdiff_t>(_head));
+            _head = 0;
+        }
+        _items.push_back(item);
+    }
+
+private:
+    std::vector<T> _items;
+    size_t _head = 0;
+};
+
 enum class PlayerUnitPlacementMode : int { TapPlace = 0, SwipePlace = 1, SwipeRemove = 2 };
 
 class BattleManager : public Component, public BattleFormationSettings, public IBattleTerrainColorSource {
@@ -48,6 +75,10 @@ public:
     };
 
     static inline const Color NeutralTerrainColorFallback{0.35f, 0.42f, 0.48f, 1};
+    // The physics layer of the ground's shapes ("BattleTerrain"). The project's collision matrix
+    // keeps it apart from the soldiers': nothing in a battle listens to the shapes' colliders, and
+    // a sensor contact for every soldier near a shape would cost more than the soldiers' own.
+    static constexpr int TerrainLayer = 7;
 
     // --- Scene fields ---
     Ref<GameObject> _battleMap;                 // battlefield root; inactive outside battles
@@ -152,7 +183,11 @@ public:
     bool TryGetWarriorTemplate(UnitClass unitClass, WarriorTemplate* out = nullptr) const;
     BattleWarrior* GetFromPool(UnitClass unitClass);
     BattleWarrior* CreateNewWarrior(UnitClass unitClass);
-    std::deque<BattleWarrior*>& GetOrCreateNpcPool(UnitClass unitClass);
+    PoolQueue<BattleWarrior*>& GetOrCreateNpcPool(UnitClass unitClass);
+    // Makes, before the battle runs, every soldier that can stand on the field at once and a
+    // corpse for every soldier that can fall, so that no entry or death makes an object.
+    void FillPoolsForBattle();
+    void FillCorpsePool();
     void ReturnToPool(BattleWarrior* warrior);
     void RebuildTemplateLookup();
     void DeleteAllNPC();
@@ -242,13 +277,18 @@ private:
     int _battleUnitsPerSide = 0;  // fixed at a battle's start; 0 between battles
     float _nextTimeToSpawnBatch = 0;
     std::map<UnitClass, WarriorTemplate> _templateByClass;
-    std::map<UnitClass, std::deque<BattleWarrior*>> _npcPoolsByClass;
-    std::deque<GameObject*> _corpsePool;
+    std::map<UnitClass, PoolQueue<BattleWarrior*>> _npcPoolsByClass;
+    PoolQueue<GameObject*> _corpsePool;
+    bool _poolsBuiltByBattle = false;  // a battle has made soldiers for the pools
     BattleRosterSnapshotPtr _allySnapshot, _enemySnapshot;
     std::string _battlePlayerGarrisonId, _battleEnemyGarrisonId;
     std::string _battleWorldId;
     const BattleMapTile* _activeBattleTile = nullptr;
     std::map<int, int> _allyStackCasualties, _enemyStackCasualties;
+    // Nodes of cleared casualty counts, reused so that a battle's first death in a stack allocates nothing.
+    std::vector<std::map<int, int>::node_type> _spareCasualtyNodes;
+    void CountStackCasualty(std::map<int, int>& deaths, int stack);
+    void ClearStackCasualties();
     bool _combatStarted = false;
     std::vector<Vector3> _enemyClassFormationOffsets, _allyClassFormationOffsets;
     Vector3 _enemyFormationWorldShift;

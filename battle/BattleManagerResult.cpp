@@ -18,8 +18,29 @@ using Relationships::RelationshipType;
 void BattleManager::RegisterWarriorCasualty(BattleWarrior* warrior) {
     BattleUnitOrigin origin;
     if (!warrior || !warrior->TryGetBattleOrigin(origin)) return;
-    if (warrior->GetRelationType() == RelationshipType::Enemy) ++_enemyStackCasualties[origin.StackIndex];
-    else if (warrior->GetRelationType() == RelationshipType::Ally) ++_allyStackCasualties[origin.StackIndex];
+    if (warrior->GetRelationType() == RelationshipType::Enemy) CountStackCasualty(_enemyStackCasualties, origin.StackIndex);
+    else if (warrior->GetRelationType() == RelationshipType::Ally) CountStackCasualty(_allyStackCasualties, origin.StackIndex);
+}
+
+void BattleManager::CountStackCasualty(std::map<int, int>& deaths, int stack) {
+    if (auto it = deaths.find(stack); it != deaths.end()) {
+        ++it->second;
+        return;
+    }
+    if (_spareCasualtyNodes.empty()) {
+        deaths[stack] = 1;
+        return;
+    }
+    std::map<int, int>::node_type node = std::move(_spareCasualtyNodes.back());
+    _spareCasualtyNodes.pop_back();
+    node.key() = stack;
+    node.mapped() = 1;
+    deaths.insert(std::move(node));
+}
+
+void BattleManager::ClearStackCasualties() {
+    for (std::map<int, int>* deaths : {&_allyStackCasualties, &_enemyStackCasualties})
+        while (!deaths->empty()) _spareCasualtyNodes.push_back(deaths->extract(deaths->begin()));
 }
 
 void BattleManager::CheckForWin() {

@@ -26,6 +26,7 @@
 #include "core/UpdateManagerSCRIPT.h"
 #include "core/WorldSaveContext.h"
 #include "core/ui/GameSkin.h"
+#include "engine/assets/ProjectSettings.h"
 #include "engine/audio/Audio.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Files.h"
@@ -287,6 +288,8 @@ BattleSession::BattleSession(const BattleRunInput& input) : _scratch(std::make_u
     WallClock::Set(WallClock::UnixEpochTicks + static_cast<int64_t>(static_cast<uint32_t>(input.seed)) *
                                                    WallClock::TicksPerMillisecond);
 
+    // The game's layers and collision matrix, as the app applies them at start-up.
+    ProjectSettings::LoadAndApply();
     GameObject* loop = GameObject::CreateInactive("UpdateManager");
     loop->AddComponent<UpdateManagerSCRIPT>()->Initialize();
     loop->SetActive(true);

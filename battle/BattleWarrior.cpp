@@ -64,20 +64,23 @@ void BattleWarrior::ConfigureForRosterEntry(GarrisonUnitPtr unit, const BattleUn
     if (_rosterUnit) {
         _rosterUnit->CheckForErrors();
         _npcType = _rosterUnit->unitClassEnum;
-        // The picture depends on the class and the upgrades only; a pooled soldier that comes back as
-        // the same kind keeps the one it has, so a spawn looks nothing up.
-        const auto& upgrades = _rosterUnit->unitUpgrades;
-        bool sameKind = _spriteClass == _rosterUnit->unitClass && upgrades && _spriteUpgrades == *upgrades;
-        if (_spriteRenderer && !sameKind) {
-            _spriteClass = _rosterUnit->unitClass;
-            if (upgrades) _spriteUpgrades.assign(upgrades->begin(), upgrades->end());
-            // A picture that is not drawn yet keeps the template's own sprite.
-            if (auto sprite = SpriteRegistry::Find(_rosterUnit->UnitSprite())) _spriteRenderer->sprite = sprite;
-        }
+        MatchSpriteTo(*_rosterUnit);
     }
     if (NPCData::BattleNPCData::Current()) _npcData = NPCData::BattleNPCData::Current()->GetDataFor(_npcType);
     _battleOrigin = origin;
     _hasBattleOrigin = true;
+}
+
+void BattleWarrior::MatchSpriteTo(const GarrisonUnit& unit) {
+    // The picture depends on the class and the upgrades only; a pooled soldier that comes back as
+    // the same kind keeps the one it has, so a spawn looks nothing up.
+    const auto& upgrades = unit.unitUpgrades;
+    bool sameKind = _spriteClass == unit.unitClass && upgrades && _spriteUpgrades == *upgrades;
+    if (!_spriteRenderer || sameKind) return;
+    _spriteClass = unit.unitClass;
+    if (upgrades) _spriteUpgrades.assign(upgrades->begin(), upgrades->end());
+    // A picture that is not drawn yet keeps the template's own sprite.
+    if (auto sprite = SpriteRegistry::Find(unit.UnitSprite())) _spriteRenderer->sprite = sprite;
 }
 
 void BattleWarrior::PrepareForSpawn(RelationshipType relationType, Vector3 spawnPosition) {

@@ -43,6 +43,8 @@ public:
     void OnCollisionEnter2D(const Collision2D& collision) override;
 
     void ConfigureForRosterEntry(GarrisonUnitPtr unit, const BattleUnitOrigin& origin);
+    // Takes the picture of the unit's class and upgrades, unless it already shows it.
+    void MatchSpriteTo(const GarrisonUnit& unit);
     void PrepareForSpawn(RelationshipType relationType, Vector3 spawnPosition);
     void ResetToPool();
     void GetAttacked(int hitAmount);

@@ -1,6 +1,6 @@
 // The battle's hot paths: one fixed step of an engaged battle with 100, 200 and 300 soldiers a side
-// on the field (the three quality presets) against a raw Box2D step of as many bodies (the ratio is
-// what our soldiers, controller and wrapper add); and at 300 a side, heap allocations per step in a
+// on the field (the three quality presets) against a raw Box2D step of the same soldiers' bodies
+// and shapes (the ratio is what our soldiers, controller and wrapper add); and at 300 a side, heap allocations per step in a
 // second battle (pools warm), the exhaustive target pass when combat begins and a whole battle.
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,10 @@
 
 #include "battle/BattleManager.h"
 #include "battle/BattleRunner.h"
+#include "battle/BattleWarrior.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "core/GameQualitySettings.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
@@ -41,33 +44,71 @@ void Engage(BattleSession& session, int seconds) {
     for (int i = 0; i < seconds * 50 && !session.ended(); ++i) session.Frame();
 }
 
-// The same number of bodies in Box2D alone, jammed front to front.
-struct RawJam {
+// The soldiers on the field in Box2D alone: a world holding a copy of exactly their bodies and
+// shapes (types, placements, velocities, damping, masses, fixtures), each driven at the speed its
+// twin moved in the same battle step, so the ratio is what our soldiers, controller and wrapper add.
+struct RawSoldiers {
     b2World world{b2Vec2(0, 0)};
-    std::vector<b2Body*> bodies;
-    explicit RawJam(int perSide) {
-        b2CircleShape circle;
-        circle.m_radius = 0.25f;
-        b2FixtureDef fd;
-        fd.shape = &circle;
-        fd.density = 1.0f / (b2_pi * 0.0625f);
-        fd.friction = 0.4f;
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < perSide; ++i) {
-                b2BodyDef bd;
-                bd.type = b2_dynamicBody;
-                bd.position = b2Vec2((i % 20) * 0.55f, (side == 0 ? -1.0f : 1.0f) * (0.5f + (i / 20) * 0.55f));
-                bd.linearDamping = 2;
-                bodies.push_back(world.CreateBody(&bd));
-                bodies.back()->CreateFixture(&fd);
+    struct Twin {
+        b2Body* body;
+        Ref<BattleWarrior> warrior;
+        b2Vec2 lastPosition;
+        float lastAngle;
+    };
+    std::vector<Twin> bodies;
+    RawSoldiers() {
+        for (b2Body* source = PhysicsWorld::Get().world().GetBodyList(); source; source = source->GetNext()) {
+            const b2Fixture* first = source->GetFixtureList();
+            if (!first || !source->IsEnabled()) continue;
+            auto* warrior = PhysicsWorld::ColliderOf(first)->gameObject()->GetComponent<BattleWarrior>();
+            if (!warrior || !warrior->IsSpawned()) continue;
+            b2BodyDef bd;
+            bd.type = source->GetType();
+            bd.position = source->GetPosition();
+            bd.angle = source->GetAngle();
+            bd.linearVelocity = source->GetLinearVelocity();
+            bd.angularVelocity = source->GetAngularVelocity();
+            bd.linearDamping = source->GetLinearDamping();
+            bd.angularDamping = source->GetAngularDamping();
+            bd.fixedRotation = source->IsFixedRotation();
+            bd.bullet = source->IsBullet();
+            bd.allowSleep = source->IsSleepingAllowed();
+            bd.awake = source->IsAwake();
+            bd.gravityScale = source->GetGravityScale();
+            b2Body* body = world.CreateBody(&bd);
+            for (const b2Fixture* f = first; f; f = f->GetNext()) {
+                b2FixtureDef fd;
+                fd.shape = f->GetShape();
+                fd.density = f->GetDensity();
+                fd.friction = f->GetFriction();
+                fd.restitution = f->GetRestitution();
+                fd.isSensor = f->IsSensor();
+                fd.filter = f->GetFilterData();
+                body->CreateFixture(&fd);
             }
-        for (int i = 0; i < 50; ++i) Step();
+            b2MassData mass;
+            source->GetMassData(&mass);
+            body->SetMassData(&mass);
+            bodies.push_back({body, Ref<BattleWarrior>(warrior), source->GetPosition(), source->GetAngle()});
+        }
     }
-    void Step() {
-        for (size_t i = 0; i < bodies.size(); ++i)
-            bodies[i]->SetLinearVelocity(b2Vec2(0, i < bodies.size() / 2 ? 1.0f : -1.0f));
-        world.Step(0.02f, 8, 3);
+    // How far each twin moved in the battle step just run, as the velocity of the raw step (the
+    // soldiers walk by MovePosition, which Box2D sees as such a velocity). Timed with the raw
+    // step: a game on Box2D alone would drive its bodies too.
+    void Drive(float dt) {
+        for (Twin& t : bodies) {
+            BattleWarrior* w = t.warrior.get();
+            if (!w || !w->IsSpawned() || !w->_rigidbody) continue;
+            Vector2 p = w->_rigidbody->position();
+            float angle = w->_rigidbody->rotation() * Deg2Rad;
+            b2Vec2 now(p.x, p.y);
+            t.body->SetLinearVelocity((1.0f / dt) * (now - t.lastPosition));
+            t.body->SetAngularVelocity((angle - t.lastAngle) / dt);
+            t.lastPosition = now;
+            t.lastAngle = angle;
+        }
     }
+    void Step() { world.Step(0.02f, 8, 3); }
 };
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -80,13 +121,14 @@ void BM_BattleFixedStep(benchmark::State& state) {
     BattleSession session(Armies(perSide, perSide));
     Prefs::SetInt(GameQualitySettings::PrefKey, perSide <= 100 ? 0 : (perSide <= 200 ? 1 : 2));
     Engage(session, 6);
-    RawJam raw(perSide);
+    RawSoldiers raw;
     double battleTime = 0, rawTime = 0;
     int onField = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         session.Frame();
         auto t1 = std::chrono::steady_clock::now();
+        raw.Drive(0.02f);
         raw.Step();
         auto t2 = std::chrono::steady_clock::now();
         battleTime += Seconds(t1 - t0);

@@ -22,7 +22,10 @@ int GameQualitySettings::ClampPreset(int preset) { return std::clamp(preset, 0, 
 
 const QualityPresetValues& GameQualitySettings::PresetValues(int preset) { return Presets[ClampPreset(preset)]; }
 
-int GameQualitySettings::CurrentPreset() { return ClampPreset(Prefs::GetInt(PrefKey, DefaultPreset)); }
+int GameQualitySettings::CurrentPreset() {
+    static const std::string key(PrefKey);  // read on every spawn batch: build the key once
+    return ClampPreset(Prefs::GetInt(key, DefaultPreset));
+}
 
 int GameQualitySettings::GetBattleUnitsPerSide(int preset) {
     if (preset <= 0) return 100;

@@ -51,6 +51,8 @@ public:
         float radius = 0;
     };
 
+    // Room for the usual single shape is made with the component, not on its first activation.
+    Collider2D() { _fixtures.reserve(1); }
     ~Collider2D() override;
 
     Vector2 offset() const { return _offset; }
@@ -99,6 +101,7 @@ private:
     bool _inWorld = false;
     int _filterLayer = 0;  // the layer its shapes were filtered with
     int _listIndex = -1;   // in the world's list of colliders
+    int _triggerLayer = -1;  // the layer the world counts it on as a trigger; -1 when not counted
     Vector2 _ownPosition;  // where its static body was last placed
     float _ownRotation = 0;
     Vector2 _offset;

@@ -45,6 +45,21 @@ void ForComponents(GameObject* go, F&& call) {
     }
 }
 
+// Whether any component hearing this collider's contacts still listens to lasting ones; most do
+// not, and a pair nobody hears is not worth reading the contact for.
+bool AnyoneListens(Collider2D* collider, Component::PassBits bit) {
+    bool any = false;
+    ForListeners(collider, [&](GameObject* go) {
+        if (any || go->isDestroying() || !go->activeInHierarchy()) return;
+        for (const auto& c : go->components())
+            if (!c->isDestroying() && c->uses(bit)) {
+                any = true;
+                return;
+            }
+    });
+    return any;
+}
+
 Vector2 ToVector(b2Vec2 v) { return {v.x, v.y}; }
 }  // namespace
 
@@ -98,6 +113,13 @@ void PhysicsWorld::AddCollider(Collider2D* collider) {
     if (collider->_listIndex >= 0) return;
     collider->_listIndex = static_cast<int>(_colliders.size());
     _colliders.push_back(collider);
+    CountTrigger(collider, collider->isTrigger() ? collider->_filterLayer : -1);
+}
+
+void PhysicsWorld::CountTrigger(Collider2D* collider, int layer) {
+    if (collider->_triggerLayer >= 0) --_triggersOnLayer[collider->_triggerLayer];
+    collider->_triggerLayer = layer;
+    if (layer >= 0) ++_triggersOnLayer[layer];
 }
 
 void PhysicsWorld::RemoveCollider(Collider2D* collider) {
@@ -107,6 +129,7 @@ void PhysicsWorld::RemoveCollider(Collider2D* collider) {
     _colliders[static_cast<size_t>(i)]->_listIndex = i;
     _colliders.pop_back();
     collider->_listIndex = -1;
+    CountTrigger(collider, -1);
 }
 
 void PhysicsWorld::ForgetPairs(const Collider2D* collider) {
@@ -245,6 +268,7 @@ void PhysicsWorld::SyncTransforms() {
         if (layer != c->_filterLayer) {
             c->_filterLayer = layer;
             for (b2Fixture* f : c->_fixtures) f->Refilter();
+            if (c->_triggerLayer >= 0) CountTrigger(c, layer);
         }
         if (c->_ownBody) {
             // A bare collider stays where code puts its object.
@@ -338,11 +362,17 @@ void PhysicsWorld::ScanKinematicTriggers() {
     // trigger zones it passes through (and trigger zones notice it).
     FixtureCollector collector;
     collector.out = &fixtureScratch;
+    // A plain shape can only meet triggers on the layers its own layer touches; with none there
+    // (the usual case for a battle's soldiers) its search is skipped.
+    int32_t triggerLayers = 0;
+    for (int layer = 0; layer < LayerMask::Count; ++layer)
+        if (_triggersOnLayer[layer] > 0) triggerLayers |= LayerMask::Of(layer);
     for (Rigidbody2D* rb : _bodies) {
         b2Body* body = rb->_body;
         if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
         const b2Transform& xf = body->GetTransform();
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            if (!f->IsSensor() && (matrix[ColliderOf(f)->_filterLayer] & triggerLayers) == 0) continue;
             b2AABB box;
             f->GetShape()->ComputeAABB(&box, xf, 0);
             fixtureScratch.clear();
@@ -392,13 +422,19 @@ void PhysicsWorld::Deliver() {
 }
 
 void PhysicsWorld::Send(const Pair& pair, Phase phase) {
+    if (phase == Phase::Stay) {
+        auto bit = pair.trigger ? Component::UsesTriggerStay : Component::UsesCollisionStay;
+        if (!AnyoneListens(pair.a, bit) && !AnyoneListens(pair.b, bit)) return;
+    }
     if (pair.trigger) {
         auto sendTo = [phase](Collider2D* self, Collider2D* other) {
             ForListeners(self, [&](GameObject* go) {
                 ForComponents(go, [&](Component* c) {
                     switch (phase) {
                         case Phase::Enter: c->OnTriggerEnter2D(*other); break;
-                        case Phase::Stay: c->OnTriggerStay2D(*other); break;
+                        case Phase::Stay:
+                            if (c->uses(Component::UsesTriggerStay)) c->OnTriggerStay2D(*other);
+                            break;
                         case Phase::Exit: c->OnTriggerExit2D(*other); break;
                     }
                 });
@@ -445,7 +481,9 @@ void PhysicsWorld::Send(const Pair& pair, Phase phase) {
             ForComponents(go, [&](Component* c) {
                 switch (phase) {
                     case Phase::Enter: c->OnCollisionEnter2D(info); break;
-                    case Phase::Stay: c->OnCollisionStay2D(info); break;
+                    case Phase::Stay:
+                        if (c->uses(Component::UsesCollisionStay)) c->OnCollisionStay2D(info);
+                        break;
                     case Phase::Exit: c->OnCollisionExit2D(info); break;
                 }
             });

@@ -94,6 +94,8 @@ private:
     std::vector<Rigidbody2D*> _bodies;
     std::vector<Collider2D*> _colliders;
     std::vector<Pair> _pairs;          // in the order the contacts began
+    int _triggersOnLayer[LayerMask::Count] = {};  // attached trigger colliders per layer
+    void CountTrigger(Collider2D* collider, int layer);
     std::vector<int32_t> _index;       // open addressing over _pairs; -1 is empty
     bool _delivering = false;
     bool _stepping = false;

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ScratchVector.h"
 
 namespace vask {
 
@@ -55,9 +56,9 @@ b2Body* Rigidbody2D::EnsureBody() {
     w.AddBody(this);
     ApplyMass();
     // Colliders that were standing on their own before this body came now move with it.
-    std::vector<Collider2D*> colliders;
-    gameObject()->GetComponentsInChildren(colliders, false);
-    for (Collider2D* c : colliders)
+    ScratchVector<Collider2D*> colliders;
+    gameObject()->GetComponentsInChildren(*colliders, false);
+    for (Collider2D* c : *colliders)
         if (c->attachedToWorld() && c->_body != this && c->gameObject()->GetComponentInParent<Rigidbody2D>() == this)
             c->Attach();
     return _body;

@@ -18,7 +18,8 @@ enum class ForceMode2D { Force, Impulse };
 
 class Rigidbody2D : public Component {
 public:
-    explicit Rigidbody2D(RigidbodyType2D type = RigidbodyType2D::Dynamic) : _type(type) {}
+    // Room for the usual single collider is made with the body, not on its first activation.
+    explicit Rigidbody2D(RigidbodyType2D type = RigidbodyType2D::Dynamic) : _type(type) { _colliders.reserve(1); }
     ~Rigidbody2D() override;
 
     RigidbodyType2D bodyType() const { return _type; }

@@ -24,6 +24,8 @@ void Component::SetEnabled(bool enabled) {
 void Component::FixedUpdate() { _passes &= static_cast<uint8_t>(~UsesFixedUpdate); }
 void Component::Update() { _passes &= static_cast<uint8_t>(~UsesUpdate); }
 void Component::LateUpdate() { _passes &= static_cast<uint8_t>(~UsesLateUpdate); }
+void Component::OnCollisionStay2D(const Collision2D&) { _passes &= static_cast<uint8_t>(~UsesCollisionStay); }
+void Component::OnTriggerStay2D(Collider2D&) { _passes &= static_cast<uint8_t>(~UsesTriggerStay); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!isActiveAndEnabled() || _destroying) {

@@ -80,12 +80,13 @@ public:
     virtual void OnApplicationFocus(bool focused) {}
     virtual void OnApplicationQuit() {}
 
-    // Contacts, delivered by the physics module after each step.
+    // Contacts, delivered by the physics module after each step. The defaults of the two Stay
+    // callbacks mark the component as not listening, so lasting contacts stop reaching it.
     virtual void OnCollisionEnter2D(const Collision2D& collision) {}
-    virtual void OnCollisionStay2D(const Collision2D& collision) {}
+    virtual void OnCollisionStay2D(const Collision2D& collision);
     virtual void OnCollisionExit2D(const Collision2D& collision) {}
     virtual void OnTriggerEnter2D(Collider2D& other) {}
-    virtual void OnTriggerStay2D(Collider2D& other) {}
+    virtual void OnTriggerStay2D(Collider2D& other);
     virtual void OnTriggerExit2D(Collider2D& other) {}
 
     // Routines owned by this component. Refused (null handle, warning) while it is not active and enabled.
@@ -121,7 +122,15 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
 
-    enum PassBits : uint8_t { UsesFixedUpdate = 1, UsesUpdate = 2, UsesLateUpdate = 4 };
+    enum PassBits : uint8_t {
+        UsesFixedUpdate = 1,
+        UsesUpdate = 2,
+        UsesLateUpdate = 4,
+        UsesCollisionStay = 8,
+        UsesTriggerStay = 16,
+    };
+    // False once the default of that callback has run (the type does not override it).
+    bool uses(PassBits bit) const { return (_passes & bit) != 0; }
 
 private:
     friend class GameObject;
@@ -140,7 +149,7 @@ private:
     bool _enabledCalled = false;  // OnEnable delivered and OnDisable not yet
     bool _started = false;
     bool _startQueued = false;
-    uint8_t _passes = UsesFixedUpdate | UsesUpdate | UsesLateUpdate;
+    uint8_t _passes = UsesFixedUpdate | UsesUpdate | UsesLateUpdate | UsesCollisionStay | UsesTriggerStay;
     int _order = 0;          // executionOrder(), cached at attach
     uint64_t _sequence = 0;  // creation order, breaks ties between equal keys
 };

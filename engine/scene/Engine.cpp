@@ -7,6 +7,7 @@
 #include "engine/platform/AppControl.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/MainThread.h"
+#include "engine/scene/ScratchVector.h"
 #include "engine/time/Time.h"
 
 namespace vask {
@@ -103,21 +104,31 @@ void Engine::JoinNewBehaviours() {
 }
 
 void Engine::WakeInOrder(std::vector<Component*>& waking) {
-    std::stable_sort(waking.begin(), waking.end(),
-                     [](const Component* a, const Component* b) { return a->_order < b->_order; });
+    // Stable by key: ties keep the walk's order (parent before child). Usually every key is
+    // equal; otherwise sort by key and place in the walk, which (unlike stable_sort) needs no
+    // buffer of its own.
+    auto byKey = [](const Component* a, const Component* b) { return a->_order < b->_order; };
+    if (!std::is_sorted(waking.begin(), waking.end(), byKey)) {
+        ScratchVector<std::pair<int, size_t>> keys;
+        for (size_t i = 0; i < waking.size(); ++i) keys->emplace_back(waking[i]->_order, i);
+        std::sort(keys->begin(), keys->end());
+        ScratchVector<Component*> sorted;
+        for (const auto& [order, i] : *keys) sorted->push_back(waking[i]);
+        waking.swap(*sorted);
+    }
     for (Component* c : waking)
         if (!c->_destroying && c->_gameObject->_activeInHierarchy) ActivateComponent(c);
 }
 
 void Engine::ActivateTogether(std::initializer_list<GameObject*> objects) {
-    std::vector<Component*> waking;
+    ScratchVector<Component*> waking;
     for (GameObject* go : objects) {
         if (!go || go->isDestroying() || go->_activeSelf) continue;
         go->_activeSelf = true;
         Transform* p = go->_transform.parent();
-        if (!go->_activeInHierarchy && (!p || p->gameObject()->_activeInHierarchy)) go->MarkActive(waking);
+        if (!go->_activeInHierarchy && (!p || p->gameObject()->_activeInHierarchy)) go->MarkActive(*waking);
     }
-    WakeInOrder(waking);
+    WakeInOrder(*waking);
 }
 
 const std::vector<GameObject*>& Engine::Objects() {

@@ -5,6 +5,7 @@
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/ScratchVector.h"
 
 namespace vask {
 
@@ -47,9 +48,9 @@ void GameObject::RefreshHierarchy(bool parentActive) {
     if (now == _activeInHierarchy) return;
     if (now) {
         // The whole subtree turns active first; then its components wake in execution order.
-        std::vector<Component*> waking;
-        MarkActive(waking);
-        Engine::WakeInOrder(waking);
+        ScratchVector<Component*> waking;
+        MarkActive(*waking);
+        Engine::WakeInOrder(*waking);
         return;
     }
     _activeInHierarchy = false;
@@ -57,8 +58,9 @@ void GameObject::RefreshHierarchy(bool parentActive) {
     for (size_t i = 0; i < _components.size() && !_activeInHierarchy; ++i)
         Engine::DeactivateComponent(_components[i].get());
     if (_activeInHierarchy) return;
-    std::vector<Transform*> children = _transform.children();
-    for (Transform* child : children)
+    ScratchVector<Transform*> children;
+    children->assign(_transform.children().begin(), _transform.children().end());
+    for (Transform* child : *children)
         if (child->parent() == &_transform) child->gameObject()->RefreshHierarchy(false);
 }
 
@@ -77,12 +79,13 @@ void GameObject::OnParentChanged(bool wasRoot) {
     if (wasRoot && p && _scene) std::erase(_scene->_roots, this);
     if (!wasRoot && !p && _scene) _scene->_roots.push_back(this);
     // A moved subtree belongs to its new root's scene.
-    std::vector<GameObject*> stack{this};
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
+    ScratchVector<GameObject*> stack;
+    stack->push_back(this);
+    while (!stack->empty()) {
+        GameObject* g = stack->back();
+        stack->pop_back();
         g->_scene = root;
-        for (Transform* c : g->_transform.children()) stack.push_back(c->gameObject());
+        for (Transform* c : g->_transform.children()) stack->push_back(c->gameObject());
     }
     RefreshHierarchy(p ? p->gameObject()->_activeInHierarchy : true);
 }

@@ -11,6 +11,7 @@ namespace vask {
 
 namespace {
 Vector3 RotateZ(Vector3 v, float degrees) {
+    if (degrees == 0) return v;  // most parents are unrotated; spare them the sine and cosine
     float r = degrees * Deg2Rad, c = std::cos(r), s = std::sin(r);
     return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }

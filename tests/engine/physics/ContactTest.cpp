@@ -298,5 +298,44 @@ TEST_F(PhysicsTest, ResetLeavesTheWorldEmpty) {
     Steps(1);  // stepping an empty world is fine too
 }
 
+// ---- lasting contacts ------------------------------------------------------------------------
+
+// Lasting contacts reach a listener on either side, although every component of the other side
+// ignores them (those drop out after their first default call), and reach a listener added later.
+struct LastingCase {
+    const char* name;
+    bool trigger;
+    bool listenerOnOlder;
+};
+
+class LastingContactTest : public PhysicsTest, public ::testing::WithParamInterface<LastingCase> {};
+
+TEST_P(LastingContactTest, AListenerOnEitherSideHearsEveryStep) {
+    const LastingCase& tc = GetParam();
+    GameObject* older = MakeBall("Older", {-0.4f, 0}, 0.25f, tc.trigger);
+    GameObject* newer = MakeBall("Newer", {tc.trigger ? -0.3f : 0.4f, 0}, 0.25f);
+    if (!tc.trigger) {
+        // They roll into each other and stay together.
+        older->GetComponent<Rigidbody2D>()->SetLinearVelocity({2, 0});
+        newer->GetComponent<Rigidbody2D>()->SetLinearVelocity({-2, 0});
+    }
+    int heard = 0, heardLater = 0;
+    (tc.listenerOnOlder ? older : newer)->AddComponent<Ear>()->heard = &heard;
+    Steps(30);
+    EXPECT_GT(heard, 15) << "enter and a stay every step";
+    (tc.listenerOnOlder ? newer : older)->AddComponent<Ear>()->heard = &heardLater;
+    int before = heard;
+    Steps(10);
+    EXPECT_EQ(heard - before, 10);
+    EXPECT_GE(heardLater, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, LastingContactTest,
+                         ::testing::Values(LastingCase{"CollisionOlder", false, true},
+                                           LastingCase{"CollisionNewer", false, false},
+                                           LastingCase{"TriggerOlder", true, true},
+                                           LastingCase{"TriggerNewer", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vask::test
