@@ -111,11 +111,10 @@ struct OverlayScene {
         return overlay->hasInfluenceCache();
     }
 
-    double CacheBytes() const {
+    double CacheBytes() const { return static_cast<double>(overlay->CacheBytes()); }
+    double Pixels() const {
         const std::shared_ptr<Texture>& t = overlay->texture();
-        double pixels = t ? static_cast<double>(t->width()) * t->height() : 0;
-        // Six arrays (three of packed colours, seed indices, two of flags) plus the texture's copy.
-        return pixels * (4 + 4 + 4 + 4 + 1 + 1) + pixels * 4;
+        return t ? static_cast<double>(t->width()) * t->height() : 0;
     }
 };
 
@@ -123,7 +122,8 @@ void Report(benchmark::State& state, const OverlayScene& scene, long allocations
     state.counters["allocsPerRun"] = benchmark::Counter(static_cast<double>(allocations),
                                                         benchmark::Counter::kAvgIterations);
     state.counters["cacheBytes"] = scene.CacheBytes();
-    state.counters["pixels"] = static_cast<double>(scene.overlay->pixels().size());
+    state.counters["pixels"] = scene.Pixels();
+    state.counters["bytesPerPixel"] = scene.Pixels() > 0 ? scene.CacheBytes() / scene.Pixels() : 0;
 }
 
 void BM_OverlayRebuild(benchmark::State& state) {
@@ -183,6 +183,10 @@ void BM_OverlayDefaultWorld(benchmark::State& state) {
     }
     Report(state, scene, bench::Allocations() - before);
     state.counters["seeds"] = static_cast<double>(scene.provider.seeds.size());
+    // A 32-bit hash of the picture, to tell that a faster rebuild paints the same pixels.
+    uint32_t hash = 2166136261u;
+    for (uint32_t p : scene.overlay->pixels()) hash = (hash ^ p) * 16777619u;
+    state.counters["pixelHash"] = static_cast<double>(hash);
     Engine::Reset();
 }
 BENCHMARK(BM_OverlayDefaultWorld)->Arg(0)->Arg(1)->ArgName("repaint")->Unit(benchmark::kMillisecond);
