@@ -5,6 +5,7 @@
 #include "campaign/SettlementController.h"
 #include "campaign/SettlementsData.h"
 #include "core/EventBusService.h"
+#include "core/LoadingScreenService.h"
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
 #include "engine/platform/Log.h"
@@ -21,6 +22,15 @@ struct SwitchingScope {
     bool& flag;
     explicit SwitchingScope(bool& f) : flag(f) { flag = true; }
     ~SwitchingScope() { flag = false; }
+};
+
+// Hides the loading screen however the routine ends, before the switching flag clears.
+struct LoadingScreenScope {
+    LoadingScreenScope() {
+        LoadingScreenService::Show();
+        LoadingScreenService::SetProgress(0);
+    }
+    ~LoadingScreenScope() { LoadingScreenService::Hide(); }
 };
 
 template <class T>
@@ -64,7 +74,9 @@ bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, Game
 
 Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas) {
     SwitchingScope switching(_isSwitching);
+    LoadingScreenScope loading;
     co_await NextFrame();
+    LoadingScreenService::SetProgress(20);
 
     GameManager* gameManager = GetService<GameManager>();
     MapManager* mapManager = GetService<MapManager>();
@@ -73,6 +85,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
         co_return;
     }
     if (gameManager && _hasLoadedWorld) gameManager->SaveActiveWorldState();
+    LoadingScreenService::SetProgress(35);
     mapManager->ClearCurrentWorldRuntime();
     WorldSaveContext::CommitActiveWorld(&world);
     SettlementData::SettlementsData::LoadForWorld(world.settlementLayout);
@@ -91,6 +104,8 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
         Log::Warning("WorldSwitchService: Failed to load world map '" + world.WorldId() + "'. " + loaded.Message);
         co_return;
     }
+    LoadingScreenService::SetProgress(55);
+    LoadingScreenService::SetProgress(70);
     mapManager->SpawnSettlements(world.settlementLayout);
     co_await NextFrame();
     gameManager = GetService<GameManager>();
@@ -102,6 +117,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
     WorldSaveContext::NotifyActiveWorldChanged();
     _hasLoadedWorld = true;
+    LoadingScreenService::SetProgress(100);
     if (gameManager) gameManager->HideAllGamePopupsForMainMenu();
     // The map's fixed panels (counters, day counter, army button) come back with the new world.
     EventBusService::OnForcedUI.Raise(PopupType::Static, false);

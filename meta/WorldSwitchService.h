@@ -1,9 +1,9 @@
-// Starts a world, or switches from the loaded one, as one routine over three frames: clears the map,
-// makes the world active, loads its settlement registry, map picture and settlements, and a frame
-// later rebinds the settlements, runs the "europe" reseed and reloads diplomacy. It also tells the
-// game whether a switch runs and whether a world is loaded. Does not validate the world, save the
-// previous one, load the world-local balances or the saved party position, or drive the menu and
-// the loading screen yet.
+// Starts a world, or switches from the loaded one, as one routine over three frames behind the
+// loading screen: clears the map, makes the world active, loads its settlement registry, map
+// picture and settlements, and a frame later rebinds the settlements, runs the "europe" reseed and
+// reloads diplomacy. It also tells the game whether a switch runs and whether a world is loaded.
+// Does not validate the world, save the previous one, load the world-local balances or the saved
+// party position, or drive the menu yet.
 #pragma once
 
 #include <optional>

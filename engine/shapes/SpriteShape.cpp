@@ -277,6 +277,7 @@ void SpriteShapeController::BakeCollider() {
     if (_outlineVersion == 0) Rebuild();  // never built: build first
     if (_bakedVersion == _outlineVersion) return;
     _bakedVersion = _outlineVersion;
+    ++_colliderBakeCount;
     _bakedFrame = Time::frameCount();
     _bakedFixedTime = Time::fixedTime();
     GameObject* go = gameObject();

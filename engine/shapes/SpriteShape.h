@@ -76,6 +76,8 @@ public:
     const std::shared_ptr<Mesh>& edgeMesh() const { return _edge; }
     // False when the last fill could not be cut cleanly (the outline crosses itself).
     bool fillIsClean() const { return _fillClean; }
+    // How many times the collider was written (each bake builds its physics pieces anew).
+    int colliderBakeCount() const { return _colliderBakeCount; }
 
 private:
     void Rebuild();
@@ -92,6 +94,7 @@ private:
     const SpriteShapeProfile* _builtProfile = nullptr;
     bool _built = false;
     bool _colliderPending = false;
+    int _colliderBakeCount = 0;
     int64_t _bakedFrame = 0;
     double _bakedFixedTime = -1;
 };

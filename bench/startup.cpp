@@ -1,0 +1,121 @@
+// One launch of the game as the desktop app runs it (headless, or in a window on whatever video
+// driver SDL is given), timing every frame: prints one JSON line with the frames the loading
+// screen was up, its longest frame, and the longest frame of the frames after it. bench/startup
+// runs it on an empty and on a used data folder, with the count of durable writes of each launch.
+//
+//     bench_startup --data-dir DIR [--window] [--frames-after N] [--every-frame]
+//
+// --every-frame also writes each frame's time to the standard error, one line a frame.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/GameInitiator.h"
+#include "core/GameScenes.h"
+#include "core/LoadingScreenService.h"
+#include "engine/assets/ProjectSettings.h"
+#include "engine/audio/Audio.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/Graphics.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+using namespace vask;
+using Clock = std::chrono::steady_clock;
+
+bool LoadingScreenShown() {
+    LoadingScreenService* s = LoadingScreenService::Current();
+    return s && s->_loadingScreenGO && s->_loadingScreenGO->activeSelf();
+}
+
+int Usage() {
+    std::fputs("usage: bench_startup --data-dir DIR [--window] [--frames-after N] [--every-frame]\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dataDir;
+    bool window = false, everyFrame = false;
+    int framesAfter = 120;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
+        else if (a == "--window") window = true;
+        else if (a == "--every-frame") everyFrame = true;
+        else if (a == "--frames-after" && i + 1 < argc) framesAfter = std::max(1, std::atoi(argv[++i]));
+        else return Usage();
+    }
+    if (dataDir.empty()) return Usage();
+    Log::SetConsoleLevel(LogLevel::Error);
+    Files::SetDataFolder(dataDir);
+    Files::CheckDataFolderWritable();
+    if (window) {
+        if (!Graphics::OpenWindow({"Vask", 1280, 720, true, true})) return 1;
+    } else {
+        Graphics::UseNullRenderer();
+        Audio::UseNullBackend();
+    }
+    ProjectSettings::LoadAndApply();
+
+    auto start = Clock::now();
+    RegisterGameScenes();
+    SceneManager::LoadNow(BootstrapSceneName);
+    if (GameInitiator::StartupStopped()) return 1;
+    double bootstrapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+    // The frame that hides the loading screen belongs to it; every later frame is the game's.
+    int loadingFrames = 0, after = 0, frame = 0, longestAt = -1;
+    double longestLoading = 0, longestAfter = 0;
+    bool shown = false, done = false;
+    auto last = Clock::now();
+    while (after < framesAfter && frame < 2000) {
+        auto t0 = Clock::now();
+        float dt = window ? std::chrono::duration<float>(t0 - last).count() : 1.0f / 60.0f;
+        last = t0;
+        if (window) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+        }
+        Engine::Step(dt);
+        if (window) Graphics::Present();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        ++frame;
+        if (everyFrame) std::fprintf(stderr, "frame %d%s: %.2f ms\n", frame, done ? "" : " (loading)", ms);
+        if (!done) {
+            ++loadingFrames;
+            longestLoading = std::max(longestLoading, ms);
+            shown = shown || LoadingScreenShown();
+            done = shown && !LoadingScreenShown();
+            continue;
+        }
+        if (ms > longestAfter) {
+            longestAfter = ms;
+            longestAt = after;
+        }
+        ++after;
+    }
+
+    Engine::SendApplicationQuit();
+    Prefs::Save();
+    Engine::Reset();
+    if (window) Graphics::Close();
+    Audio::Shutdown();
+    SDL_Quit();
+    std::printf(
+        "{\"window\": %s, \"bootstrapMs\": %.1f, \"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
+        "\"framesAfterLoading\": %d, \"longestFrameAfterLoadingMs\": %.1f, \"longestFrameAfterLoadingAt\": %d}\n",
+        window ? "true" : "false", bootstrapMs, loadingFrames, longestLoading, after, longestAfter, longestAt);
+    return done ? 0 : 1;
+}
