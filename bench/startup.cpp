@@ -3,9 +3,11 @@
 // screen was up, its longest frame, and the longest frame of the frames after it. bench/startup
 // runs it on an empty and on a used data folder, with the count of durable writes of each launch.
 //
-//     bench_startup --data-dir DIR [--window] [--frames-after N] [--every-frame]
+//     bench_startup --data-dir DIR [--window | --record-draws] [--frames-after N] [--every-frame]
 //
-// --every-frame also writes each frame's time to the standard error, one line a frame.
+// --record-draws runs headless but builds every frame's draw lists for a 1280 x 720 screen: the
+// game's own CPU per frame without a GL driver. --every-frame also writes each frame's time to the
+// standard error, one line a frame.
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/GameInitiator.h"
 #include "core/GameScenes.h"
@@ -23,6 +26,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -38,7 +42,8 @@ bool LoadingScreenShown() {
 }
 
 int Usage() {
-    std::fputs("usage: bench_startup --data-dir DIR [--window] [--frames-after N] [--every-frame]\n", stderr);
+    std::fputs("usage: bench_startup --data-dir DIR [--window | --record-draws] [--frames-after N] [--every-frame]\n",
+               stderr);
     return 2;
 }
 
@@ -46,13 +51,14 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string dataDir;
-    bool window = false, everyFrame = false;
+    bool window = false, everyFrame = false, recordDraws = false;
     int framesAfter = 120;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
         else if (a == "--window") window = true;
         else if (a == "--every-frame") everyFrame = true;
+        else if (a == "--record-draws") recordDraws = true;
         else if (a == "--frames-after" && i + 1 < argc) framesAfter = std::max(1, std::atoi(argv[++i]));
         else return Usage();
     }
@@ -63,7 +69,8 @@ int main(int argc, char** argv) {
     if (window) {
         if (!Graphics::OpenWindow({"Vask", 1280, 720, true, true})) return 1;
     } else {
-        Graphics::UseNullRenderer();
+        Graphics::UseNullRenderer(recordDraws);
+        if (recordDraws) Screen::SetSize(1280, 720);
         Audio::UseNullBackend();
     }
     ProjectSettings::LoadAndApply();
@@ -77,6 +84,7 @@ int main(int argc, char** argv) {
     // The frame that hides the loading screen belongs to it; every later frame is the game's.
     int loadingFrames = 0, after = 0, frame = 0, longestAt = -1;
     double longestLoading = 0, longestAfter = 0;
+    std::vector<double> afterTimes;
     bool shown = false, done = false;
     auto last = Clock::now();
     while (after < framesAfter && frame < 2000) {
@@ -100,6 +108,7 @@ int main(int argc, char** argv) {
             done = shown && !LoadingScreenShown();
             continue;
         }
+        afterTimes.push_back(ms);
         if (ms > longestAfter) {
             longestAfter = ms;
             longestAt = after;
@@ -113,9 +122,13 @@ int main(int argc, char** argv) {
     if (window) Graphics::Close();
     Audio::Shutdown();
     SDL_Quit();
+    std::sort(afterTimes.begin(), afterTimes.end());
+    double median = afterTimes.empty() ? 0 : afterTimes[afterTimes.size() / 2];
     std::printf(
-        "{\"window\": %s, \"bootstrapMs\": %.1f, \"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
-        "\"framesAfterLoading\": %d, \"longestFrameAfterLoadingMs\": %.1f, \"longestFrameAfterLoadingAt\": %d}\n",
-        window ? "true" : "false", bootstrapMs, loadingFrames, longestLoading, after, longestAfter, longestAt);
+        "{\"mode\": \"%s\", \"bootstrapMs\": %.1f, \"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
+        "\"framesAfterLoading\": %d, \"medianFrameAfterLoadingMs\": %.2f, \"longestFrameAfterLoadingMs\": %.1f, "
+        "\"longestFrameAfterLoadingAt\": %d}\n",
+        window ? "window" : recordDraws ? "record-draws" : "headless", bootstrapMs, loadingFrames, longestLoading, after,
+        median, longestAfter, longestAt);
     return done ? 0 : 1;
 }

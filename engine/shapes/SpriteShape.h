@@ -41,6 +41,9 @@ public:
 
     Bounds bounds() const override;
     void Draw(GeometrySink& sink) override;
+
+private:
+    KeptGeometry _keptEdge;
 };
 
 class SpriteShapeController : public Component {
@@ -86,8 +89,14 @@ private:
 
     Spline _spline;
     std::vector<Vector2> _outline;
-    std::shared_ptr<Mesh> _fill = std::make_shared<Mesh>();
-    std::shared_ptr<Mesh> _edge = std::make_shared<Mesh>();
+    // Built once per spline change and only moved after: kept on the GPU.
+    std::shared_ptr<Mesh> _fill = MakeStaticMesh();
+    std::shared_ptr<Mesh> _edge = MakeStaticMesh();
+    static std::shared_ptr<Mesh> MakeStaticMesh() {
+        auto mesh = std::make_shared<Mesh>();
+        mesh->isStatic = true;
+        return mesh;
+    }
     bool _fillClean = true;
     uint64_t _outlineVersion = 0, _bakedVersion = 0;
     uint64_t _builtSplineVersion = 0;
