@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         else if (a == "--window") window = true;
         else if (a == "--every-frame") everyFrame = true;
         else if (a == "--record-draws") recordDraws = true;
+        else if (a == "--help") return Usage(), 0;
         else if (a == "--frames-after" && i + 1 < argc) framesAfter = std::max(1, std::atoi(argv[++i]));
         else return Usage();
     }
