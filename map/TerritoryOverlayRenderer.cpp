@@ -226,6 +226,7 @@ void TerritoryOverlayRenderer::RebuildNow() {
     for (const Tilemap* layer : layers) {
         if (!layersShareCells) break;
         if (!layer) continue;
+        layersShareCells = layer->cellSize() == referenceLayer->cellSize();
         for (Vector3Int probe : {Vector3Int{0, 0, 0}, Vector3Int{1, 0, 0}, Vector3Int{0, 1, 0}})
             layersShareCells = layersShareCells && layer->CellToWorld(probe) == referenceLayer->CellToWorld(probe);
     }
@@ -274,12 +275,16 @@ void TerritoryOverlayRenderer::RebuildNow() {
             int ex = std::min(cellsW, bx + Block), ey = std::min(cellsH, by + Block);
             _useBlockCandidates = layersShareCells;
             if (_useBlockCandidates) {
+                // A cell's samples lie in its corner's box of one cell size; the corner moves
+                // linearly with the cell, so the block's four corner cells bound every cell's box.
+                Vector3 size = CellSizeOf(referenceLayer);
                 float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0, reach = 1;
-                for (int cy : {by, ey})
-                    for (int cx : {bx, ex}) {
+                for (int cy : {by, ey - 1})
+                    for (int cx : {bx, ex - 1}) {
                         Vector3 p = referenceLayer->CellToWorld({box.position.x + cx, box.position.y + cy, 0});
-                        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-                        reach = std::max({reach, std::fabs(p.x), std::fabs(p.y)});
+                        for (float px : {p.x, p.x + size.x}) x0 = std::min(x0, px), x1 = std::max(x1, px);
+                        for (float py : {p.y, p.y + size.y}) y0 = std::min(y0, py), y1 = std::max(y1, py);
+                        reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(size.x), std::fabs(size.y)});
                     }
                 // Room for the cells' own corners rounding differently.
                 float slack = margin + 1e-4f * reach;

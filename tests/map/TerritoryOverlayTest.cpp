@@ -347,10 +347,13 @@ TEST_F(TerritoryOverlayTest, EveryPixelIsWhatAPlainSearchPaints) {
         const char* name;
         float cellSize, wobble;
         int pixelsPerCell, seeds;
+        float layerScale = 1;
     };
     for (const Case& c : {Case{"wobbled half-unit cells", 0.5f, 0.35f, 6, 30}, Case{"straight unit cells", 1, 0, 4, 12},
-                          Case{"strong wobble, few seeds", 1, 1.2f, 3, 4}}) {
+                          Case{"strong wobble, few seeds", 1, 1.2f, 3, 4},
+                          Case{"a layer drawn at a quarter size", 1, 0, 4, 60, 0.25f}}) {
         layer->layoutGrid()->cellSize = {c.cellSize, c.cellSize, 0};
+        layer->transform().SetLocalScale({c.layerScale, c.layerScale, 1});
         overlay->boundaryWobbleStrengthCells = c.wobble;
         overlay->pixelsPerCell = c.pixelsPerCell;
         FillStrip(40, 28);
