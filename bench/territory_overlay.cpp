@@ -1,7 +1,8 @@
 // The territory overlay's full rebuild (nearest-settlement partition of every pixel) and its repaint
 // from the cached partition (what a conquest costs), for the default world and for square-ish maps
 // of 150 x 100, 300 x 200 and 341 x 341 cells with 20, 60 and 150 settlements; and the battlefield
-// ground's generation. Counters: heap allocations per run and the overlay's cache in bytes.
+// ground's generation. Counters: heap allocations per run, the overlay's cache in bytes and per
+// pixel (the texture's pixels included), and for the default world a hash of the picture.
 #include <benchmark/benchmark.h>
 
 #include <memory>
