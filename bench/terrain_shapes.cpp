@@ -7,7 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "campaign/WorldDefinitionSO.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Screen.h"
 #include "engine/math/Math.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
@@ -264,5 +268,45 @@ void BM_DefaultWorldLoadShapes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DefaultWorldLoadShapes)->Unit(benchmark::kMillisecond);
+
+// One map frame over the default world's rounded shapes at 1280 x 720, with the renderer's CPU
+// side only (draw lists recorded, no GL): the view the game starts with (0) and the whole world in
+// view (1). Time and heap allocations per frame.
+void BM_DefaultWorldMapFrame(benchmark::State& state) {
+    Graphics::UseNullRenderer(true);
+    Screen::SetSize(1280, 720);
+    DefaultWorld w;
+    if (!w.Load()) {
+        state.SkipWithError("default world did not load");
+        Graphics::UseNullRenderer(false);
+        return;
+    }
+    w.generator->GenerateFromTileData(w.layers);
+    for (SpriteShapeController* shape : w.Shapes()) RoundCorners(shape->spline());
+    GameObject* camObject = GameObject::Create("Main Camera");
+    camObject->tag = "MainCamera";
+    auto* camera = camObject->AddComponent<Camera>();
+    Bounds world;
+    bool first = true;
+    for (SpriteShapeController* shape : w.Shapes()) {
+        Bounds b = shape->GetComponent<SpriteShapeRenderer>()->bounds();
+        if (first) world = b, first = false;
+        else world.Encapsulate(b.min()), world.Encapsulate(b.max());
+    }
+    Vector3 centre = world.center;
+    camObject->transform().SetPosition({centre.x, centre.y, -10});
+    // The party's view as the game starts, or the whole world.
+    camera->orthographicSize = state.range(0) == 0 ? 14.0f : world.extents.y * 1.05f;
+    Engine::StepFrames(3, 1.0f / 60.0f);  // rebuilds, bakes and first draws out of the measurement
+    long before = bench::Allocations();
+    for (auto _ : state) Engine::Step(1.0f / 60.0f);
+    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before),
+                                                            benchmark::Counter::kAvgIterations);
+    state.counters["draw_calls"] = Graphics::stats().sceneDrawCalls;
+    state.counters["renderers"] = Graphics::stats().renderers;
+    Engine::Reset();
+    Graphics::UseNullRenderer(false);
+}
+BENCHMARK(BM_DefaultWorldMapFrame)->Arg(0)->Arg(1)->ArgName("wholeWorld")->Unit(benchmark::kMillisecond);
 
 }  // namespace

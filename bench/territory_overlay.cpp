@@ -1,7 +1,8 @@
 // The territory overlay's full rebuild (nearest-settlement partition of every pixel) and its repaint
 // from the cached partition (what a conquest costs), for the default world and for square-ish maps
 // of 150 x 100, 300 x 200 and 341 x 341 cells with 20, 60 and 150 settlements; and the battlefield
-// ground's generation. Counters: heap allocations per run and the overlay's cache in bytes.
+// ground's generation. Counters: heap allocations per run, the overlay's cache in bytes and per
+// pixel (the texture's pixels included), and for the default world a hash of the picture.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -111,11 +112,10 @@ struct OverlayScene {
         return overlay->hasInfluenceCache();
     }
 
-    double CacheBytes() const {
+    double CacheBytes() const { return static_cast<double>(overlay->CacheBytes()); }
+    double Pixels() const {
         const std::shared_ptr<Texture>& t = overlay->texture();
-        double pixels = t ? static_cast<double>(t->width()) * t->height() : 0;
-        // Six arrays (three of packed colours, seed indices, two of flags) plus the texture's copy.
-        return pixels * (4 + 4 + 4 + 4 + 1 + 1) + pixels * 4;
+        return t ? static_cast<double>(t->width()) * t->height() : 0;
     }
 };
 
@@ -123,7 +123,8 @@ void Report(benchmark::State& state, const OverlayScene& scene, long allocations
     state.counters["allocsPerRun"] = benchmark::Counter(static_cast<double>(allocations),
                                                         benchmark::Counter::kAvgIterations);
     state.counters["cacheBytes"] = scene.CacheBytes();
-    state.counters["pixels"] = static_cast<double>(scene.overlay->pixels().size());
+    state.counters["pixels"] = scene.Pixels();
+    state.counters["bytesPerPixel"] = scene.Pixels() > 0 ? scene.CacheBytes() / scene.Pixels() : 0;
 }
 
 void BM_OverlayRebuild(benchmark::State& state) {
@@ -183,6 +184,10 @@ void BM_OverlayDefaultWorld(benchmark::State& state) {
     }
     Report(state, scene, bench::Allocations() - before);
     state.counters["seeds"] = static_cast<double>(scene.provider.seeds.size());
+    // A 32-bit hash of the picture, to tell that a faster rebuild paints the same pixels.
+    uint32_t hash = 2166136261u;
+    for (uint32_t p : scene.overlay->pixels()) hash = (hash ^ p) * 16777619u;
+    state.counters["pixelHash"] = static_cast<double>(hash);
     Engine::Reset();
 }
 BENCHMARK(BM_OverlayDefaultWorld)->Arg(0)->Arg(1)->ArgName("repaint")->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 
 namespace vask {
@@ -28,6 +29,22 @@ using Relationships::OwnerType;
 
 namespace {
 constexpr const char* PartyTag = "Player";
+
+// Every settlement of a world starts in the same frame and each would write the migration
+// markers again; they are written once, at the end of that frame.
+class StartupWriteFlush final : public EngineSystem {
+public:
+    void EndFrame() override { SettlementController::FlushStartupWrites(); }
+    void OnEngineReset() override { SettlementController::DropStartupWrites(); }
+};
+
+void EnsureStartupWriteFlush() {
+    static StartupWriteFlush flush;
+    static bool added = false;
+    if (added) return;
+    Engine::AddSystem(&flush, 1000);
+    added = true;
+}
 }  // namespace
 
 // ---- Lifecycle ----
@@ -47,7 +64,10 @@ void SettlementController::OnDisable() {
 }
 
 void SettlementController::Start() {
+    EnsureStartupWriteFlush();
+    _deferStartupWrites = true;
     Initialize();
+    _deferStartupWrites = false;
     if (CampaignLinks::Current().registerSettlementWithMap) CampaignLinks::Current().registerSettlementWithMap(this);
 }
 
@@ -326,6 +346,21 @@ JsonDataService& SettlementController::SettlementGarrisonReseedVersionDataServic
     return service;
 }
 
+void SettlementController::FlushStartupWrites() {
+    if (!_pendingReseedVersionPath.empty()) {
+        SettlementGarrisonReseedVersionSave save;
+        save.version = CurrentSettlementGarrisonReseedVersion;
+        SettlementGarrisonReseedVersionDataService().SaveData(_pendingReseedVersionPath, save, false);
+        _pendingReseedVersionPath.clear();
+    }
+    SettlementVarietyMigrationStore::FlushPending();
+}
+
+void SettlementController::DropStartupWrites() {
+    _pendingReseedVersionPath.clear();
+    SettlementVarietyMigrationStore::DropPending();
+}
+
 void SettlementController::ResetGarrisonReseedDecision() {
     _reseedDecided = false;
     _reseedDue = false;
@@ -375,7 +410,8 @@ void SettlementController::ReseedSettlementGarrisonsIfVersionRequiresIt() {
     if (_state && _state->ownerType != OwnerType::Player && _cityGarrison)
         _cityGarrison->SeedCityDefenseFromSettlementState(_state, warrior);
     if (Garrison* merc = _mercGarrison.get()) merc->SeedMercRecruitTemplateFromSettlementState(_state, warrior);
-    SaveSettlementGarrisonReseedVersion();
+    if (_deferStartupWrites) _pendingReseedVersionPath = path + "/" + ReseedVersionFileName;
+    else SaveSettlementGarrisonReseedVersion();
 }
 
 // ---- Varied-template upgrade ----
@@ -416,6 +452,8 @@ void SettlementController::SettlementVarietyMigrationStore::ResetCache() {
     _cache.clear();
     _isLoaded = false;
     _unsaved = false;
+    _persistPending = false;
+    _pendingLegacyKeys.clear();
     _loadedWorldPath.clear();
 }
 
@@ -431,6 +469,8 @@ void SettlementController::SettlementVarietyMigrationStore::TryMigrateLegacySave
 void SettlementController::SettlementVarietyMigrationStore::EnsureLoaded() {
     std::string path = GetActiveSaveFile();
     if (_isLoaded && _loadedWorldPath == path) return;
+    // What the last world's settlements marked goes into that world's file before the set is swapped.
+    FlushPending();
     TryMigrateLegacySaveIfNeeded();
     _cache.clear();
     if (std::optional<Save> save = DataService().LoadData<Save>(path, false))
@@ -438,14 +478,6 @@ void SettlementController::SettlementVarietyMigrationStore::EnsureLoaded() {
     _loadedWorldPath = path;
     _isLoaded = true;
     _unsaved = false;
-}
-
-bool SettlementController::SettlementVarietyMigrationStore::Persist() {
-    Save save;
-    save.migratedGarrisonIds.assign(_cache.begin(), _cache.end());
-    bool written = DataService().SaveData(GetActiveSaveFile(), save, false);
-    _unsaved = !written;
-    return written;
 }
 
 namespace {
@@ -457,6 +489,48 @@ void DeleteLegacyVarietyKey(const std::string& key) {
 }
 }  // namespace
 
+bool SettlementController::SettlementVarietyMigrationStore::Persist() {
+    Save save;
+    save.migratedGarrisonIds.assign(_cache.begin(), _cache.end());
+    bool written = DataService().SaveData(_isLoaded ? _loadedWorldPath : GetActiveSaveFile(), save, false);
+    _unsaved = !written;
+    return written;
+}
+
+bool SettlementController::SettlementVarietyMigrationStore::FlushPending() {
+    if (!_persistPending) return true;
+    _persistPending = false;
+    std::vector<std::string> keys;
+    keys.swap(_pendingLegacyKeys);
+    if (!Persist()) return false;
+    bool deleted = false;
+    for (const std::string& key : keys)
+        if (Prefs::HasKey(key)) {
+            Prefs::DeleteKey(key);
+            deleted = true;
+        }
+    if (deleted) Prefs::Save();
+    return true;
+}
+
+void SettlementController::SettlementVarietyMigrationStore::DropPending() {
+    if (_persistPending) _unsaved = true;
+    _persistPending = false;
+    _pendingLegacyKeys.clear();
+}
+
+// Inside a settlement's start the write waits for the frame's end; the old preference flag waits with it.
+bool SettlementController::SettlementVarietyMigrationStore::PersistOrDefer(const std::string& legacyKey) {
+    if (_deferStartupWrites) {
+        _persistPending = true;
+        if (Prefs::HasKey(legacyKey)) _pendingLegacyKeys.push_back(legacyKey);
+        return false;
+    }
+    if (!Persist()) return false;
+    if (Prefs::HasKey(legacyKey)) DeleteLegacyVarietyKey(legacyKey);
+    return true;
+}
+
 bool SettlementController::SettlementVarietyMigrationStore::IsMigrated(const std::string& garrisonId) {
     if (garrisonId.empty()) return false;
     EnsureLoaded();
@@ -464,17 +538,16 @@ bool SettlementController::SettlementVarietyMigrationStore::IsMigrated(const std
     std::string key = std::string(EconomyVarietyMigrationKeyPrefix) + garrisonId;
     if (!Prefs::HasKey(key)) return false;
     _cache.insert(garrisonId);
-    if (Persist()) DeleteLegacyVarietyKey(key);
+    PersistOrDefer(key);
     return true;
 }
 
 void SettlementController::SettlementVarietyMigrationStore::MarkMigrated(const std::string& garrisonId) {
     if (garrisonId.empty()) return;
     EnsureLoaded();
-    bool stored = true;
-    if (_cache.insert(garrisonId).second || _unsaved) stored = Persist();
     std::string key = std::string(EconomyVarietyMigrationKeyPrefix) + garrisonId;
-    if (stored && Prefs::HasKey(key)) DeleteLegacyVarietyKey(key);
+    if (_cache.insert(garrisonId).second || _unsaved || _persistPending) PersistOrDefer(key);
+    else if (Prefs::HasKey(key)) DeleteLegacyVarietyKey(key);
 }
 
 // ---- The "europe" reseed ----

@@ -110,6 +110,10 @@ public:
     static void SaveSettlementGarrisonReseedVersion();
     static void TryMigrateSettlementGarrisonReseedVersionIfNeeded();
     static JsonDataService& SettlementGarrisonReseedVersionDataService();
+    // Writes what this frame's settlement starts marked (the reseed version and the variety
+    // store), once each; the engine calls it at every frame's end.
+    static void FlushStartupWrites();
+    static void DropStartupWrites();
 
     // The per-world record of garrisons already moved to the varied templates.
     class SettlementVarietyMigrationStore {
@@ -125,6 +129,10 @@ public:
         static void EnsureLoaded();
         // True when the file was written.
         static bool Persist();
+        // Writes the set if a settlement's start changed it; false when that write failed.
+        static bool FlushPending();
+        // Forgets that write (the set keeps the ids, and the next mark writes them).
+        static void DropPending();
         static void TryMigrateLegacySaveIfNeeded();
         static std::string GetActiveSaveFile();
         static std::string GetDefaultSaveFile() { return "worlds/default/settlement_variety_migrations.json"; }
@@ -133,9 +141,12 @@ public:
 
     private:
         static JsonDataService& DataService();
+        static bool PersistOrDefer(const std::string& legacyKey);
         static inline std::set<std::string> _cache;
         static inline bool _isLoaded = false;
         static inline bool _unsaved = false;  // the set holds ids the file does not
+        static inline bool _persistPending = false;  // a start changed the set; written at the frame's end
+        static inline std::vector<std::string> _pendingLegacyKeys;  // old flags to drop once that write is done
         static inline std::string _loadedWorldPath;
     };
 
@@ -162,6 +173,8 @@ private:
     static inline bool _reseedDecided = false;
     static inline bool _reseedDue = false;
     static inline std::string _reseedDecisionPath;
+    static inline bool _deferStartupWrites = false;  // inside a settlement's Start
+    static inline std::string _pendingReseedVersionPath;  // empty: nothing to write
 };
 
 VASK_RECORD(SettlementController::SettlementVarietyMigrationStore::Save, migratedGarrisonIds)

@@ -37,11 +37,31 @@ void MapManager::LoadWorld(const std::string& worldFolder) {
     else Log::Warning(result.Message);
 }
 
+// The smoother rounds every new shape's corners, so the shapes are built (meshes and collider)
+// once, from the rounded splines, instead of once as generated and again when rounded.
 void MapManager::RebuildMapRuntimeVisuals() {
     FillGridLayers();
-    if (TilemapToSpriteShapeGenerator* generator = tilemapToSpriteShapeGenerator.get())
+    TilemapToSpriteShapeGenerator* generator = tilemapToSpriteShapeGenerator.get();
+    SpriteShapeSmoother* smoother = spriteShapeSmoother.get();
+    if (generator) {
+        bool buildOnCreate = generator->buildShapesOnCreate;
+        generator->buildShapesOnCreate = buildOnCreate && !smoother;
         generator->GenerateFromTileData(tilemaps);
-    if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
+        generator->buildShapesOnCreate = buildOnCreate;
+    }
+    if (smoother) {
+        smoother->ProcessChildSpriteShapes();
+        if (generator && generator->buildShapesOnCreate) {
+            std::vector<SpriteShapeController*> shapes;
+            if (GameObject* root = smoother->parentObject ? smoother->parentObject.get() : smoother->gameObject())
+                root->GetComponentsInChildren(shapes, smoother->includeInactive);
+            for (SpriteShapeController* shape : shapes) {
+                if (shape->gameObject()->isDestroying()) continue;  // the last world's, going at the frame's end
+                shape->RefreshSpriteShape();
+                shape->BakeCollider();
+            }
+        }
+    }
     FadeTerrainDetailWithZoom();
 }
 

@@ -34,6 +34,8 @@ struct SettlementState;
 class TerritoryOverlayRenderer : public Component {
 public:
     static constexpr int MaxTextureSize = 2048;
+    // Seeds are told apart by 15 bits of a pixel's cache entry.
+    static constexpr size_t MaxSeeds = 0x7fff;
     static constexpr const char* ShaderName = "Vask/TerritoryOverlay";
     static int DistortionStrengthId();
     static int NoiseScaleId();
@@ -106,9 +108,12 @@ public:
     bool isRebuildPending() const { return static_cast<bool>(_rebuildRoutine); }
     int cacheScale() const { return _cacheScale; }
     int fullRebuildCount() const { return _fullRebuildCount; }
-    // Packed r | g << 8 | b << 16 | a << 24, row 0 at the bottom.
-    const std::vector<uint32_t>& pixels() const { return _pixels; }
-    const std::vector<int>& seedIndices() const { return _seedIndices; }
+    // Copies of what the texture shows, packed r | g << 8 | b << 16 | a << 24, row 0 at the bottom;
+    // and each pixel's seed (-1: not territory).
+    std::vector<uint32_t> pixels() const;
+    std::vector<int> seedIndices() const;
+    // What the partition and the picture keep in memory, the texture's pixels included.
+    size_t CacheBytes() const;
 
 private:
     // What ClearOverlay does; the rebuild's own clears come here, not through the map's teardown entry.
@@ -123,7 +128,11 @@ private:
     void DestroyGeneratedTexture();
     void FillTerritoryCellPixels(int cellX, int cellY, Vector3Int cell, int scale, const Tilemap* layer);
     void CollectCandidateSeeds(Vector3 corner, Vector3 cellSize);
+    void CollectCandidateSeeds(float x0, float y0, float x1, float y1, const std::vector<int>* from,
+                               std::vector<int>& out);
     int FindNearestCandidateSeed(Vector3 position) const;
+    int FindSureCandidateSeed(Vector3 corner, Vector3 cellSize) const;
+    float WobbleFrequency() const;
     void BuildBoundaryCandidateCache(int thickness);
     void RepaintPixelsFromInfluenceCache();
     void DrawPixelBorders(int thickness);
@@ -158,17 +167,20 @@ private:
     bool _visibleBeforeDiplomacyMode = false;
     float _rendererAlpha = 0;
     Tween _fadeTween;
-    std::vector<uint32_t> _pixels;
-    std::vector<uint8_t> _territoryPixels;
-    std::vector<uint8_t> _boundaryCandidatePixels;
-    std::vector<int> _seedIndices;
-    std::vector<uint32_t> _fillColors;
-    std::vector<uint32_t> _borderPixels;
+    // Per pixel: the nearest seed's index in the low 15 bits (NoSeed: not territory), and whether
+    // another seed's territory lies within the border's reach. The colours live in the texture.
+    static constexpr uint16_t SeedMask = 0x7fff, NoSeed = 0x7fff, BorderCandidate = 0x8000;
+    std::vector<uint16_t> _cells;
+    std::vector<uint16_t> _rowLeast, _rowMost;  // the border pass's last rows (and its column results)
+    std::vector<uint32_t> _seedFills, _seedBorders;
+    std::vector<Relationships::OwnerType> _seedOwners;
     std::optional<std::vector<std::string>> _cachedSeedIds;
     int _cacheTextureWidth = 0, _cacheTextureHeight = 0, _cacheScale = 0;
     bool _hasInfluenceCache = false;
     int _fullRebuildCount = 0;
     std::vector<int> _candidates;        // seeds that can be nearest within the current cell
+    std::vector<int> _blockCandidates;   // and within its block of cells
+    bool _useBlockCandidates = false;
     std::vector<float> _candidateNear;
 };
 

@@ -209,8 +209,10 @@ GameObject* TilemapToSpriteShapeGenerator::CreateSpriteShape(const std::vector<V
         spline.SetHeight(at, 0);
         spline.SetCorner(at, true);
     }
-    shape->RefreshSpriteShape();
-    shape->BakeCollider();
+    if (buildShapesOnCreate) {
+        shape->RefreshSpriteShape();
+        shape->BakeCollider();
+    }
     renderer->color = spriteShapeColor;
     renderer->sortingOrder = sortingOrder;
     return go;

@@ -50,6 +50,9 @@ public:
     int spriteShapeDetail = 8;
     bool fillTesselation = false;
     bool autoUpdateCollider = true;
+    // False: new shapes get their spline only, no meshes and no collider, for a caller that
+    // changes the splines next and then builds each shape once.
+    bool buildShapesOnCreate = true;
     std::vector<TileColorRule> tileColorRules;
     bool octalinearize = true;
     int minimumAlternatingStepsForDiagonal = 3;

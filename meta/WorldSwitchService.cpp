@@ -5,6 +5,7 @@
 #include "campaign/SettlementController.h"
 #include "campaign/SettlementsData.h"
 #include "core/EventBusService.h"
+#include "core/LoadingScreenService.h"
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
 #include "engine/platform/Log.h"
@@ -25,6 +26,15 @@ struct SwitchingScope {
     bool& flag;
     explicit SwitchingScope(bool& f) : flag(f) { flag = true; }
     ~SwitchingScope() { flag = false; }
+};
+
+// Hides the loading screen however the routine ends, before the switching flag clears.
+struct LoadingScreenScope {
+    LoadingScreenScope() {
+        LoadingScreenService::Show();
+        LoadingScreenService::SetProgress(0);
+    }
+    ~LoadingScreenScope() { LoadingScreenService::Hide(); }
 };
 
 template <class T>
@@ -89,7 +99,9 @@ bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, Game
 
 Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas) {
     SwitchingScope switching(_flags.isSwitching);
+    LoadingScreenScope loading;
     co_await NextFrame();
+    LoadingScreenService::SetProgress(20);
 
     GameManager* gameManager = GetService<GameManager>();
     MapManager* mapManager = GetService<MapManager>();
@@ -98,6 +110,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
         co_return;
     }
     if (gameManager && _flags.hasLoadedWorld) gameManager->SaveActiveWorldState();
+    LoadingScreenService::SetProgress(35);
     mapManager->ClearCurrentWorldRuntime();
     WorldSaveContext::CommitActiveWorld(&world);
     SettlementData::SettlementsData::LoadForWorld(world.settlementLayout);
@@ -116,6 +129,8 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
         Log::Warning("WorldSwitchService: Failed to load world map '" + world.WorldId() + "'. " + loaded.Message);
         co_return;
     }
+    LoadingScreenService::SetProgress(55);
+    LoadingScreenService::SetProgress(70);
     mapManager->SpawnSettlements(world.settlementLayout);
     co_await NextFrame();
     gameManager = GetService<GameManager>();
@@ -127,6 +142,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
     WorldSaveContext::NotifyActiveWorldChanged();
     _flags.hasLoadedWorld = true;
+    LoadingScreenService::SetProgress(100);
     if (gameManager) gameManager->HideAllGamePopupsForMainMenu();
     // The map's fixed panels (counters, day counter, army button) come back with the new world.
     EventBusService::OnForcedUI.Raise(PopupType::Static, false);

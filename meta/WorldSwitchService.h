@@ -1,10 +1,11 @@
-// Starts a world, or switches from the loaded one, as one routine over three frames: saves the
+// Starts a world, or switches from the loaded one, as one routine over three frames behind the
+// loading screen: saves the
 // loaded world's campaign state, clears the map, makes the new world active, loads its settlement
 // registry, its balances, day clock and garrisons, its map picture and settlements; a frame later
 // applies the saved garrisons and the saved party position (the spawn when none was kept), runs the
 // "europe" reseed, reloads diplomacy and hides the main menu canvas it was given. It also tells the
 // game whether a switch runs and whether a world is loaded. It does not check a world's record
-// beyond refusing none, and shows no loading screen.
+// beyond refusing none.
 #pragma once
 
 #include <optional>

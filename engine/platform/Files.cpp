@@ -33,7 +33,19 @@ std::string TemporaryNameFor(const std::string& path) {
     return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
 }
 
+// A save that would write what the file already holds costs a flush to storage for nothing (tens
+// of milliseconds on phone flash); the file on disk is already the result.
+bool HoldsSameBytes(const std::string& path, const void* data, size_t size) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != size || ec) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string held(size, '\0');
+    if (!in || !in.read(held.data(), static_cast<std::streamsize>(size))) return false;
+    return std::memcmp(held.data(), data, size) == 0;
+}
+
 bool WriteAtomic(const std::string& path, const void* data, size_t size) {
+    if (HoldsSameBytes(path, data, size)) return true;
     std::error_code ec;
     fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);

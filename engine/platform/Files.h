@@ -22,7 +22,8 @@ public:
     static std::optional<std::string> ReadText(const std::string& path);
     static std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path);
     // Writes beside the target, flushes, then renames over it, so a failed or torn write
-    // never leaves a half file. Creates missing parent folders. False (and a log line) on failure.
+    // never leaves a half file. Creates missing parent folders. A file that already holds exactly
+    // these bytes is left as it is. False (and a log line) on failure.
     static bool WriteText(const std::string& path, std::string_view text);
     static bool WriteBytes(const std::string& path, std::span<const uint8_t> bytes);
     static bool Delete(const std::string& path);

@@ -44,6 +44,10 @@ public:
 private:
     uint64_t _version = 0;
     uint64_t _serial;
+    // A static mesh's box and check, worked out once per version: they are asked every frame.
+    mutable uint64_t _boundsVersion = ~uint64_t{0}, _validVersion = ~uint64_t{0};
+    mutable Bounds _bounds;
+    mutable bool _valid = false;
 };
 
 class MeshRenderer : public Renderer {
@@ -57,15 +61,21 @@ public:
     void Draw(GeometrySink& sink) override;
 
     // The kept geometry of a static mesh (null until one is drawn); for tests and diagnostics.
-    const StaticGeometry* staticGeometry() const { return _static.get(); }
+    const StaticGeometry* staticGeometry() const { return _static.geometry.get(); }
+
+protected:
+    // A static mesh's local-space copy for the GPU, rebuilt only when the mesh or the tint changes.
+    struct KeptGeometry {
+        std::unique_ptr<StaticGeometry> geometry;
+        uint64_t serial = 0, version = 0;
+        uint32_t color = 0;
+    };
+    // Draws a static mesh from its kept copy, moved by the transform alone.
+    void DrawKept(GeometrySink& sink, const Texture* texture, const Mesh& mesh, Color tint, KeptGeometry& kept) const;
 
 private:
-    void DrawStatic(GeometrySink& sink, const Texture* texture);
-
     bool _warnedInvalid = false;
-    std::unique_ptr<StaticGeometry> _static;
-    uint64_t _staticSerial = 0, _staticVersion = 0;
-    uint32_t _staticColor = 0;
+    KeptGeometry _static;
 };
 
 }  // namespace vask

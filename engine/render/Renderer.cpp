@@ -190,16 +190,20 @@ Mesh::Mesh() {
 
 Bounds Mesh::bounds() const {
     if (vertices.empty()) return {};
+    if (isStatic && _boundsVersion == _version) return _bounds;
     Bounds b(vertices[0], {0, 0, 0});
     for (const Vector3& v : vertices) b.Encapsulate(v);
+    if (isStatic) _bounds = b, _boundsVersion = _version;
     return b;
 }
 
 bool Mesh::IsValid() const {
-    if (triangles.size() % 3 != 0) return false;
-    for (uint32_t i : triangles)
-        if (i >= vertices.size()) return false;
-    return (colors.empty() || colors.size() == vertices.size()) && (uv.empty() || uv.size() == vertices.size());
+    if (isStatic && _validVersion == _version) return _valid;
+    bool valid = triangles.size() % 3 == 0;
+    for (size_t k = 0; valid && k < triangles.size(); ++k) valid = triangles[k] < vertices.size();
+    valid = valid && (colors.empty() || colors.size() == vertices.size()) && (uv.empty() || uv.size() == vertices.size());
+    if (isStatic) _valid = valid, _validVersion = _version;
+    return valid;
 }
 
 Bounds MeshRenderer::bounds() const {
@@ -221,7 +225,7 @@ void MeshRenderer::Draw(GeometrySink& sink) {
         if (auto t = m.GetTexture(Material::MainTexId())) tex = t.get();
     sink.SetState(&m, overrides());
     if (mesh->isStatic) {
-        DrawStatic(sink, tex);
+        DrawKept(sink, tex, *mesh, color, _static);
         return;
     }
     Vertex* v = sink.AddVertices(tex, static_cast<int>(mesh->vertices.size()), mesh->triangles.data(),
@@ -236,31 +240,32 @@ void MeshRenderer::Draw(GeometrySink& sink) {
     }
 }
 
-void MeshRenderer::DrawStatic(GeometrySink& sink, const Texture* texture) {
+void MeshRenderer::DrawKept(GeometrySink& sink, const Texture* texture, const Mesh& mesh, Color tint,
+                            KeptGeometry& kept) const {
     // The local-space copy is rebuilt only when the mesh or the tint changes; every other frame
     // the transform alone moves it.
-    uint32_t tint = PackColor(color);
-    if (!_static) _static = std::make_unique<StaticGeometry>();
-    if (_static->revision == 0 || _staticSerial != mesh->serial() || _staticVersion != mesh->version() ||
-        _staticColor != tint) {
-        _static->vertices.resize(mesh->vertices.size());
-        for (size_t i = 0; i < mesh->vertices.size(); ++i) {
-            const Vector3& local = mesh->vertices[i];
-            Color c = mesh->colors.empty() ? color : mesh->colors[i] * color;
-            Vector2 uv = mesh->uv.empty() ? Vector2{} : mesh->uv[i];
-            _static->vertices[i] = {local.x, local.y, local.z, uv.x, uv.y, PackColor(c)};
+    uint32_t packedTint = PackColor(tint);
+    if (!kept.geometry) kept.geometry = std::make_unique<StaticGeometry>();
+    StaticGeometry& g = *kept.geometry;
+    if (g.revision == 0 || kept.serial != mesh.serial() || kept.version != mesh.version() || kept.color != packedTint) {
+        g.vertices.resize(mesh.vertices.size());
+        for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+            const Vector3& local = mesh.vertices[i];
+            Color c = mesh.colors.empty() ? tint : mesh.colors[i] * tint;
+            Vector2 uv = mesh.uv.empty() ? Vector2{} : mesh.uv[i];
+            g.vertices[i] = {local.x, local.y, local.z, uv.x, uv.y, PackColor(c)};
         }
-        _static->indices = mesh->triangles;
-        ++_static->revision;
-        _staticSerial = mesh->serial();
-        _staticVersion = mesh->version();
-        _staticColor = tint;
+        g.indices = mesh.triangles;
+        ++g.revision;
+        kept.serial = mesh.serial();
+        kept.version = mesh.version();
+        kept.color = packedTint;
     }
     Placement2D p = Placement2D::Of(transform());
     // Column-major: x and y turn and scale in the plane, z adds the object's depth, as the CPU path does.
     const float model[16] = {p.axisX.x, p.axisX.y, 0, 0, p.axisY.x, p.axisY.y, 0, 0,
                              0,         0,         1, 0, p.origin.x, p.origin.y, p.origin.z, 1};
-    sink.AddStatic(texture, *_static, model);
+    sink.AddStatic(texture, g, model);
 }
 
 }  // namespace vask

@@ -123,13 +123,17 @@ const SpriteShapeProfile* SpriteShapeProfile::Load(const std::string& requested)
 
 // ---- renderer --------------------------------------------------------------------------------
 
+// The edge band's box from its mesh's local box, as the fill's is: a shape's meshes are static, so
+// neither box is worked out again until the shape is rebuilt.
 Bounds SpriteShapeRenderer::bounds() const {
     Bounds b = MeshRenderer::bounds();
     if (!edgeMesh || edgeMesh->vertices.empty()) return b;
     Placement2D p = Placement2D::Of(transform());
+    Bounds local = edgeMesh->bounds();
+    Vector3 mn = local.min(), mx = local.max();
     bool first = !mesh || mesh->vertices.empty();
-    for (const Vector3& v : edgeMesh->vertices) {
-        Vector3 w = p.Apply(v.x, v.y);
+    for (Vector3 corner : {Vector3{mn.x, mn.y, 0}, Vector3{mx.x, mn.y, 0}, Vector3{mx.x, mx.y, 0}, Vector3{mn.x, mx.y, 0}}) {
+        Vector3 w = p.Apply(corner.x, corner.y);
         if (first) b = Bounds(w, {0, 0, 0}), first = false;
         else b.Encapsulate(w);
     }
@@ -140,6 +144,10 @@ void SpriteShapeRenderer::Draw(GeometrySink& sink) {
     MeshRenderer::Draw(sink);
     if (!edgeMesh || edgeMesh->triangles.empty() || !edgeMesh->IsValid()) return;
     sink.SetState(&drawMaterial(), overrides());
+    if (edgeMesh->isStatic) {
+        DrawKept(sink, Texture::White().get(), *edgeMesh, color, _keptEdge);
+        return;
+    }
     Vertex* v = sink.AddVertices(Texture::White().get(), static_cast<int>(edgeMesh->vertices.size()),
                                  edgeMesh->triangles.data(), static_cast<int>(edgeMesh->triangles.size()));
     Placement2D p = Placement2D::Of(transform());
@@ -183,6 +191,8 @@ void SpriteShapeController::Rebuild() {
 
     BuildFill(outline);
     BuildEdge(outline);
+    _fill->MarkChanged();
+    _edge->MarkChanged();
 
     if (auto* r = GetComponent<SpriteShapeRenderer>()) {
         r->mesh = _fill;
@@ -277,6 +287,7 @@ void SpriteShapeController::BakeCollider() {
     if (_outlineVersion == 0) Rebuild();  // never built: build first
     if (_bakedVersion == _outlineVersion) return;
     _bakedVersion = _outlineVersion;
+    ++_colliderBakeCount;
     _bakedFrame = Time::frameCount();
     _bakedFixedTime = Time::fixedTime();
     GameObject* go = gameObject();

@@ -41,6 +41,9 @@ public:
 
     Bounds bounds() const override;
     void Draw(GeometrySink& sink) override;
+
+private:
+    KeptGeometry _keptEdge;
 };
 
 class SpriteShapeController : public Component {
@@ -76,6 +79,8 @@ public:
     const std::shared_ptr<Mesh>& edgeMesh() const { return _edge; }
     // False when the last fill could not be cut cleanly (the outline crosses itself).
     bool fillIsClean() const { return _fillClean; }
+    // How many times the collider was written (each bake builds its physics pieces anew).
+    int colliderBakeCount() const { return _colliderBakeCount; }
 
 private:
     void Rebuild();
@@ -84,14 +89,21 @@ private:
 
     Spline _spline;
     std::vector<Vector2> _outline;
-    std::shared_ptr<Mesh> _fill = std::make_shared<Mesh>();
-    std::shared_ptr<Mesh> _edge = std::make_shared<Mesh>();
+    // Built once per spline change and only moved after: kept on the GPU.
+    std::shared_ptr<Mesh> _fill = MakeStaticMesh();
+    std::shared_ptr<Mesh> _edge = MakeStaticMesh();
+    static std::shared_ptr<Mesh> MakeStaticMesh() {
+        auto mesh = std::make_shared<Mesh>();
+        mesh->isStatic = true;
+        return mesh;
+    }
     bool _fillClean = true;
     uint64_t _outlineVersion = 0, _bakedVersion = 0;
     uint64_t _builtSplineVersion = 0;
     const SpriteShapeProfile* _builtProfile = nullptr;
     bool _built = false;
     bool _colliderPending = false;
+    int _colliderBakeCount = 0;
     int64_t _bakedFrame = 0;
     double _bakedFixedTime = -1;
 };

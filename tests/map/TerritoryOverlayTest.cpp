@@ -302,6 +302,83 @@ TEST_F(TerritoryOverlayTest, EveryPixelGoesToItsNearestWobbledSeedOnHalfUnitCell
     EXPECT_FLOAT_EQ(overlay->transform().localScale().x, 0.5f);
 }
 
+// The picture as a plain search paints it: every territory pixel's nearest wobbled seed over the
+// whole list, a border where another owner is within the border's reach.
+std::vector<uint32_t> PaintByPlainSearch(const TerritoryOverlayRenderer& overlay, const Tilemap& layer,
+                                         const std::vector<TerritoryOverlaySeed>& seeds, int cellsW, int cellsH,
+                                         int scale) {
+    int w = cellsW * scale, h = cellsH * scale, t = overlay.BorderThickness(scale);
+    std::vector<int> seedAt(static_cast<size_t>(w) * h, -1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const MapTile* tile = layer.GetTile<MapTile>({x / scale, y / scale, 0});
+            if (!tile || !tile->tileData || tile->tileData->type == TileType::None) continue;
+            Vector3 corner = layer.CellToWorld({x / scale, y / scale, 0});
+            Vector3 size = layer.cellSize();
+            Vector3 world{corner.x + ((x % scale) + 0.5f) / scale * size.x,
+                          corner.y + ((y % scale) + 0.5f) / scale * size.y, 0};
+            seedAt[static_cast<size_t>(y) * w + x] = overlay.FindNearestSeedIndex(overlay.GetWobbledSeedSamplePosition(world));
+        }
+    std::vector<uint32_t> out(seedAt.size(), 0);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (seedAt[i] >= 0) out[i] = overlay.GetFillColor(seeds[static_cast<size_t>(seedAt[i])].ownerType);
+    std::vector<uint32_t> painted = out;
+    auto owner = [&](int x, int y) {
+        int seed = seedAt[static_cast<size_t>(y) * w + x];
+        return seed < 0 ? OwnerType::None : seeds[static_cast<size_t>(seed)].ownerType;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            OwnerType own = owner(x, y);
+            if (own == OwnerType::None) continue;
+            bool near = false;
+            for (int ny = std::max(0, y - t); ny <= std::min(h - 1, y + t); ++ny)
+                for (int nx = std::max(0, x - t); nx <= std::min(w - 1, x + t); ++nx)
+                    near = near || (owner(nx, ny) != OwnerType::None && owner(nx, ny) != own);
+            const TerritoryOverlaySeed& seed = seeds[static_cast<size_t>(seedAt[static_cast<size_t>(y) * w + x])];
+            if (near) painted[static_cast<size_t>(y) * w + x] =
+                overlay.GetBorderColorForOwner(seed.ownerType, seed.relationshipType, out[static_cast<size_t>(y) * w + x]);
+        }
+    return painted;
+}
+
+TEST_F(TerritoryOverlayTest, EveryPixelIsWhatAPlainSearchPaints) {
+    struct Case {
+        const char* name;
+        float cellSize, wobble;
+        int pixelsPerCell, seeds;
+        float layerScale = 1;
+    };
+    for (const Case& c : {Case{"wobbled half-unit cells", 0.5f, 0.35f, 6, 30}, Case{"straight unit cells", 1, 0, 4, 12},
+                          Case{"strong wobble, few seeds", 1, 1.2f, 3, 4},
+                          Case{"a layer drawn at a quarter size", 1, 0, 4, 60, 0.25f}}) {
+        layer->layoutGrid()->cellSize = {c.cellSize, c.cellSize, 0};
+        layer->transform().SetLocalScale({c.layerScale, c.layerScale, 1});
+        overlay->boundaryWobbleStrengthCells = c.wobble;
+        overlay->pixelsPerCell = c.pixelsPerCell;
+        FillStrip(40, 28);
+        // Sea in a band and a hole, so the territory has coasts.
+        layer->FillBlock(BoundsInt(0, 10, 0, 14, 3, 1), &noneTile);
+        layer->FillBlock(BoundsInt(25, 20, 0, 4, 4, 1), nullptr);
+        provider.seeds.clear();
+        Random rng(5);
+        constexpr OwnerType owners[] = {OwnerType::Centerals, OwnerType::Sands, OwnerType::Player, OwnerType::None,
+                                        OwnerType::Tundras};
+        for (int i = 0; i < c.seeds; ++i)
+            Seed("s" + std::to_string(i), rng.Range(-2.0f, 42.0f * c.cellSize), rng.Range(-2.0f, 30.0f * c.cellSize),
+                 owners[i % 5], i % 3 == 0 ? RelationshipType::Enemy : RelationshipType::Neutral);
+        provider.seeds.push_back(provider.seeds[1]);  // two seeds on one spot
+        Rebuild();
+        ASSERT_EQ(overlay->texture()->width(), 40 * c.pixelsPerCell) << c.name;
+        std::vector<uint32_t> expected =
+            PaintByPlainSearch(*overlay, *layer, provider.seeds, 40, 28, overlay->cacheScale());
+        std::vector<uint32_t> shown = overlay->pixels();
+        size_t mismatches = 0;
+        for (size_t i = 0; i < expected.size(); ++i) mismatches += shown[i] != expected[i];
+        EXPECT_EQ(mismatches, 0u) << c.name;
+    }
+}
+
 TEST_F(TerritoryOverlayTest, AChangedSeedListForcesARebuild) {
     FillStrip(6, 2);
     Seed("a", 1, 1, OwnerType::Centerals, RelationshipType::Neutral);

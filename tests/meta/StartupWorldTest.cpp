@@ -5,6 +5,10 @@
 #include "campaign/SettlementController.h"
 #include "campaign/registry/RegistryTestSupport.h"
 #include "core/GameScenes.h"
+#include "core/LoadingScreenService.h"
+#include "engine/physics/Colliders.h"
+#include "engine/shapes/SpriteShape.h"
+#include "engine/ui/Slider.h"
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "meta/WorldSwitchService.h"
@@ -71,6 +75,44 @@ TEST_F(StartupWorldTest, TheDefaultWorldLoadsWithItsFiftySettlements) {
     map = SingletonService::Current()->Get<MapManager>();
     ASSERT_EQ(map->RegisteredSettlements().size(), 50u);
     EXPECT_EQ(GameManager::Current()->GetGarrison(cityId)->GetTotalUnitCount(), 3);
+}
+
+// The world loads behind the loading screen, which start-up hides and the switch shows again in
+// the same frame, so no frame of the load is drawn without it; and every terrain shape is built
+// and its collider baked once, from its rounded outline.
+TEST_F(StartupWorldTest, TheWorldLoadsBehindTheLoadingScreenAndBakesEachShapeOnce) {
+    RegisterGameScenes();
+    SceneManager::LoadNow(BootstrapSceneName);
+    LoadingScreenService* loading = LoadingScreenService::Current();
+    ASSERT_NE(loading, nullptr);
+    bool switched = false;
+    int framesHidden = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        Frames(1);
+        WorldSwitchService* worlds = WorldSwitchService::Current();
+        bool switching = worlds && worlds->IsSwitching();
+        switched = switched || switching;
+        if (switching) EXPECT_TRUE(loading->_loadingScreenGO->activeSelf()) << "frame " << frame;
+        if (!loading->_loadingScreenGO->activeSelf()) {
+            ++framesHidden;
+            EXPECT_TRUE(switched) << "frame " << frame << ": hidden before the world loaded";
+        }
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_GT(framesHidden, 10);
+    EXPECT_EQ(loading->_progressBar->value(), 100);
+    ASSERT_TRUE(WorldSwitchService::Current()->HasLoadedWorld());
+
+    MapManager* map = SingletonService::Current()->Get<MapManager>();
+    std::vector<SpriteShapeController*> shapes;
+    map->generatedShapes->GetComponentsInChildren(shapes, true);
+    ASSERT_GT(shapes.size(), 10u);
+    for (SpriteShapeController* shape : shapes) {
+        EXPECT_EQ(shape->colliderBakeCount(), 1) << shape->gameObject()->name;
+        auto* collider = shape->gameObject()->GetComponent<PolygonCollider2D>();
+        ASSERT_NE(collider, nullptr) << shape->gameObject()->name;
+        EXPECT_GT(collider->pathCount(), 0);
+    }
 }
 
 TEST_F(StartupWorldTest, ASwitchIsRefusedWithoutAWorldOrWhileOneRuns) {

@@ -381,6 +381,48 @@ TEST_F(SettlementControllerTest, ReseedByVersionRunsOncePerLoadForEverySettlemen
     EXPECT_EQ(a->CityGarrison()->GetTotalUnitCount(), 2);
 }
 
+// Reads a file late in every frame, after that frame's starts.
+struct LateFileProbe : Component {
+    std::string path;
+    std::optional<std::string> seen;
+    void LateUpdate() override { seen = Files::ReadText(path); }
+};
+
+// A world's settlements all start in one frame; the markers they leave are written once, at that
+// frame's end, with what every start added (and an old preference flag goes only after that write).
+TEST_F(SettlementControllerTest, SettlementStartsOfOneFrameWriteTheMarkersOnceAtItsEnd) {
+    const std::string variety = "worlds/default/settlement_variety_migrations.json";
+    const std::string reseed = "worlds/default/settlement_garrison_reseed_version.json";
+    const std::string legacyKey = "Vask_SettlementEconomyVariety_v1_main.tun_skaly.merc";
+    Files::Delete(data.File(variety));
+    Files::Delete(data.File(reseed));
+    SettlementController::ResetGarrisonReseedDecision();
+    Prefs::SetInt(legacyKey, 1);
+    auto* probe = GameObject::Create("Probe")->AddComponent<LateFileProbe>();
+    probe->path = data.File(variety);
+    SettlementController* a = MakeSettlement("main.san_conquest");
+    SettlementController* b = MakeSettlement("main.tun_skaly");
+    Frames(1);
+    EXPECT_FALSE(probe->seen) << "written during the frame";
+    EXPECT_FALSE(Prefs::HasKey(legacyKey));
+    auto j = ReadJson(variety);
+    ASSERT_TRUE(j);
+    EXPECT_EQ((*j)["migratedGarrisonIds"],
+              Json::array({"main.san_conquest.city", "main.san_conquest.merc", "main.tun_skaly.city", "main.tun_skaly.merc"}));
+    auto version = ReadJson(reseed);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->dump(), R"({"version":1})");
+    for (SettlementController* s : {a, b})
+        EXPECT_EQ(s->CityGarrison()->GetTotalUnitCount(), s->State()->CityDefenseTemplateUnitCount()) << s->SettlementId();
+
+    // A mark made outside a start is written at once, as before.
+    Files::Delete(data.File(variety));
+    SettlementController::SettlementVarietyMigrationStore::MarkMigrated("main.other.city");
+    j = ReadJson(variety);
+    ASSERT_TRUE(j);
+    EXPECT_EQ((*j)["migratedGarrisonIds"].size(), 5u);
+}
+
 TEST_F(SettlementControllerTest, TheEuropeReseedRunsOnceAndRecordsItsCounts) {
     WorldSaveContext::SetActiveWorld("europe", "worlds/europe", false);
     WriteFile("worlds/europe/settlement_garrison_reseed_version.json", "{\"version\":1}");

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -45,6 +46,28 @@ TEST(FilesTest, WritesAreWholeAndAFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(*Files::ReadText(path), "second");
     EXPECT_EQ(capture.Count(LogLevel::Error), 1);
     EXPECT_EQ(Files::ListFiles(data.File("worlds/default")), std::vector<std::string>{"save.json"});
+}
+
+// A save of what the file already holds is not written again (no flush, no rename: the same
+// inode stays); any other bytes, even of the same length, are.
+TEST(FilesTest, AWriteOfTheSameBytesLeavesTheFileAsItIs) {
+    TempDataFolder data;
+    std::string path = data.File("save.json");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_TRUE(Files::WriteText(path, "same"));
+    ino_t first = inode();
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(Files::WriteText(path, "same"));
+    EXPECT_EQ(inode(), first);
+    ASSERT_TRUE(Files::WriteText(path, "sane"));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(*Files::ReadText(path), "sane");
+    ASSERT_TRUE(Files::WriteText(path, ""));
+    EXPECT_EQ(*Files::ReadText(path), "");
+    EXPECT_EQ(Files::ListFiles(data.File("")), std::vector<std::string>{"save.json"});
 }
 
 // Two saves of one file may overlap (two copies of the game on one data folder): neither may

@@ -3,6 +3,7 @@
 // commands without a device.
 #include "RenderTestSupport.h"
 #include "engine/render/Mesh.h"
+#include "engine/shapes/SpriteShape.h"
 
 namespace vask::test {
 
@@ -105,6 +106,43 @@ TEST_F(StaticMeshRecordTest, NullRendererRecordsOneKeptCommandPlacedByTheTransfo
     Frames(1);
     EXPECT_EQ(mr->staticGeometry()->revision, 2u);
     EXPECT_EQ(mr->staticGeometry()->vertices[2].x, 2);
+}
+
+// A shape's fill and edge band are kept meshes: drawn from kept copies with no vertices sent per
+// frame, moved by their transform alone, and sent again only when the spline changes; the
+// renderer's box follows both.
+TEST_F(StaticMeshRecordTest, ShapesDrawTheirFillAndEdgeFromKeptCopies) {
+    MakeCamera(10);
+    SpriteShapeProfile profile;
+    profile.edgeWidth = 0.5f;
+    GameObject* go = GameObject::Create("Island");
+    auto* r = go->AddComponent<SpriteShapeRenderer>();
+    auto* shape = go->AddComponent<SpriteShapeController>();
+    shape->spriteShape = &profile;
+    for (Vector3 p : {Vector3{0, 0, 0}, Vector3{4, 0, 0}, Vector3{4, 4, 0}, Vector3{0, 4, 0}})
+        shape->spline().InsertPointAt(shape->spline().GetPointCount(), p);
+    Frames(2);
+    const FrameDrawData& d = RenderSystem::Instance().lastSceneData();
+    ASSERT_EQ(d.commands.size(), 2u);
+    EXPECT_NE(d.commands[0].geometry, nullptr);
+    EXPECT_NE(d.commands[1].geometry, nullptr);
+    EXPECT_TRUE(d.vertices.empty());
+    ASSERT_NE(r->staticGeometry(), nullptr);
+    EXPECT_EQ(r->staticGeometry()->revision, 1u);
+    EXPECT_FLOAT_EQ(r->bounds().min().x, -0.25f);
+    EXPECT_FLOAT_EQ(r->bounds().max().y, 4.25f);
+
+    go->transform().SetPosition({-3, 1, 0});
+    Frames(2);
+    EXPECT_EQ(r->staticGeometry()->revision, 1u) << "moving sends nothing again";
+    EXPECT_FLOAT_EQ(RenderSystem::Instance().lastSceneData().commands[1].model[12], -3);
+    EXPECT_FLOAT_EQ(r->bounds().min().x, -3.25f);
+
+    shape->spline().SetPosition(2, {6, 4, 0});
+    Frames(1);
+    EXPECT_EQ(r->staticGeometry()->revision, 2u);
+    EXPECT_FLOAT_EQ(r->bounds().max().x, shape->edgeMesh()->bounds().max().x - 3) << "the box of the rebuilt band";
+    EXPECT_GT(r->bounds().max().x, 3);
 }
 
 }  // namespace vask::test

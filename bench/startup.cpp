@@ -1,0 +1,135 @@
+// One launch of the game as the desktop app runs it (headless, or in a window on whatever video
+// driver SDL is given), timing every frame: prints one JSON line with the frames the loading
+// screen was up, its longest frame, and the longest frame of the frames after it. bench/startup
+// runs it on an empty and on a used data folder, with the count of durable writes of each launch.
+//
+//     bench_startup --data-dir DIR [--window | --record-draws] [--frames-after N] [--every-frame]
+//
+// --record-draws runs headless but builds every frame's draw lists for a 1280 x 720 screen: the
+// game's own CPU per frame without a GL driver. --every-frame also writes each frame's time to the
+// standard error, one line a frame.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/GameInitiator.h"
+#include "core/GameScenes.h"
+#include "core/LoadingScreenService.h"
+#include "engine/assets/ProjectSettings.h"
+#include "engine/audio/Audio.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Screen.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+using namespace vask;
+using Clock = std::chrono::steady_clock;
+
+bool LoadingScreenShown() {
+    LoadingScreenService* s = LoadingScreenService::Current();
+    return s && s->_loadingScreenGO && s->_loadingScreenGO->activeSelf();
+}
+
+int Usage() {
+    std::fputs("usage: bench_startup --data-dir DIR [--window | --record-draws] [--frames-after N] [--every-frame]\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dataDir;
+    bool window = false, everyFrame = false, recordDraws = false;
+    int framesAfter = 120;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
+        else if (a == "--window") window = true;
+        else if (a == "--every-frame") everyFrame = true;
+        else if (a == "--record-draws") recordDraws = true;
+        else if (a == "--help") return Usage(), 0;
+        else if (a == "--frames-after" && i + 1 < argc) framesAfter = std::max(1, std::atoi(argv[++i]));
+        else return Usage();
+    }
+    if (dataDir.empty()) return Usage();
+    Log::SetConsoleLevel(LogLevel::Error);
+    Files::SetDataFolder(dataDir);
+    Files::CheckDataFolderWritable();
+    if (window) {
+        if (!Graphics::OpenWindow({"Vask", 1280, 720, true, true})) return 1;
+    } else {
+        Graphics::UseNullRenderer(recordDraws);
+        if (recordDraws) Screen::SetSize(1280, 720);
+        Audio::UseNullBackend();
+    }
+    ProjectSettings::LoadAndApply();
+
+    auto start = Clock::now();
+    RegisterGameScenes();
+    SceneManager::LoadNow(BootstrapSceneName);
+    if (GameInitiator::StartupStopped()) return 1;
+    double bootstrapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+    // The frame that hides the loading screen belongs to it; every later frame is the game's.
+    int loadingFrames = 0, after = 0, frame = 0, longestAt = -1;
+    double longestLoading = 0, longestAfter = 0;
+    std::vector<double> afterTimes;
+    bool shown = false, done = false;
+    auto last = Clock::now();
+    while (after < framesAfter && frame < 2000) {
+        auto t0 = Clock::now();
+        float dt = window ? std::chrono::duration<float>(t0 - last).count() : 1.0f / 60.0f;
+        last = t0;
+        if (window) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+        }
+        Engine::Step(dt);
+        if (window) Graphics::Present();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        ++frame;
+        if (everyFrame) std::fprintf(stderr, "frame %d%s: %.2f ms\n", frame, done ? "" : " (loading)", ms);
+        if (!done) {
+            ++loadingFrames;
+            longestLoading = std::max(longestLoading, ms);
+            shown = shown || LoadingScreenShown();
+            done = shown && !LoadingScreenShown();
+            continue;
+        }
+        afterTimes.push_back(ms);
+        if (ms > longestAfter) {
+            longestAfter = ms;
+            longestAt = after;
+        }
+        ++after;
+    }
+
+    Engine::SendApplicationQuit();
+    Prefs::Save();
+    Engine::Reset();
+    if (window) Graphics::Close();
+    Audio::Shutdown();
+    SDL_Quit();
+    std::sort(afterTimes.begin(), afterTimes.end());
+    double median = afterTimes.empty() ? 0 : afterTimes[afterTimes.size() / 2];
+    std::printf(
+        "{\"mode\": \"%s\", \"bootstrapMs\": %.1f, \"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
+        "\"framesAfterLoading\": %d, \"medianFrameAfterLoadingMs\": %.2f, \"longestFrameAfterLoadingMs\": %.1f, "
+        "\"longestFrameAfterLoadingAt\": %d}\n",
+        window ? "window" : recordDraws ? "record-draws" : "headless", bootstrapMs, loadingFrames, longestLoading, after,
+        median, longestAfter, longestAt);
+    return done ? 0 : 1;
+}
