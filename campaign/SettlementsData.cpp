@@ -28,20 +28,6 @@ JsonDataService& DataService() {
     return service;
 }
 
-// Keeps at most `units` UTF-16 code units of UTF-8 text, never splitting a character.
-std::string KeepUtf16Units(const std::string& s, size_t units) {
-    size_t i = 0, used = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        size_t cost = len == 4 ? 2 : 1;
-        if (used + cost > units) break;
-        used += cost;
-        i += len;
-    }
-    return s.substr(0, std::min(i, s.size()));
-}
-
 // Reads a saved value of the settlement file: a number that fits (whole and in range for an
 // integer) or a text. What does not fit is reported, counted as a misfit and left alone.
 template <class T>

@@ -20,6 +20,10 @@ inline constexpr const char* BattlefieldSceneName = "Battlefield";
 // Registers the bootstrap and content scenes with the scene manager (defined by the game assembly).
 void RegisterGameScenes();
 
+// The record name of the world the game goes into once every scene is up: "worlds/default" unless
+// a runner picks another world before start-up (defined by the game assembly).
+std::string& StartWorldRecordName();
+
 // What the bootstrap scene is given: the three records start-up installs and the scenes it loads.
 struct BootstrapSetup {
     std::shared_ptr<IStartupRecord> relationShipData;

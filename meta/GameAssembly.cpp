@@ -149,12 +149,13 @@ void BuildGameScene() {
 
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
 
-// Until the main menu starts worlds, the game goes straight into the default world once every
-// scene is up, through the world switch, with the camera over the party's spawn.
+// Until the main menu starts worlds, the game goes straight into the start world (the default
+// one, unless a runner picked another) once every scene is up, through the world switch, with the
+// camera over the party's spawn.
 void StartDefaultWorldAfterGameLoaded() {
-    const WorldDefinitionSO* definition = WorldDefinitionSO::Load("worlds/default");
+    const WorldDefinitionSO* definition = WorldDefinitionSO::Load(StartWorldRecordName());
     if (!definition) {
-        Log::Error("GameAssembly: The default world's definition is missing; no world is started.");
+        Log::Error("GameAssembly: The world definition '{}' is missing; no world is started.", StartWorldRecordName());
         return;
     }
     WorldDefinitionRuntime world = definition->ToRuntime();
@@ -221,6 +222,11 @@ void LinkCampaignToMap() {
     };
 }
 }  // namespace
+
+std::string& StartWorldRecordName() {
+    static std::string name = "worlds/default";
+    return name;
+}
 
 void RegisterGameScenes() {
     // The campaign calls up into the strategic layer through these links (libraries link one way).

@@ -66,10 +66,12 @@ void WorldSwitchService::Awake() {
         return;
     }
     _current = this;
+    WorldSwitchStatus::Install(&_flags);
 }
 
 void WorldSwitchService::OnDestroy() {
     if (_current.get() == this) _current.Reset();
+    WorldSwitchStatus::Uninstall(&_flags);
 }
 
 bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, GameObject* mainMenuCanvas) {
@@ -77,7 +79,7 @@ bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, Game
         Log::Warning("WorldSwitchService: Cannot start a null world.");
         return false;
     }
-    if (_isSwitching) {
+    if (_flags.isSwitching) {
         Log::Warning("WorldSwitchService: World switch already in progress. Ignoring '" + world->WorldId() + "'.");
         return false;
     }
@@ -86,7 +88,7 @@ bool WorldSwitchService::TryStartWorld(const WorldDefinitionRuntime* world, Game
 }
 
 Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas) {
-    SwitchingScope switching(_isSwitching);
+    SwitchingScope switching(_flags.isSwitching);
     co_await NextFrame();
 
     GameManager* gameManager = GetService<GameManager>();
@@ -95,7 +97,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
         Log::Error("WorldSwitchService: MapManager is not ready.");
         co_return;
     }
-    if (gameManager && _hasLoadedWorld) gameManager->SaveActiveWorldState();
+    if (gameManager && _flags.hasLoadedWorld) gameManager->SaveActiveWorldState();
     mapManager->ClearCurrentWorldRuntime();
     WorldSaveContext::CommitActiveWorld(&world);
     SettlementData::SettlementsData::LoadForWorld(world.settlementLayout);
@@ -124,7 +126,7 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     DiplomacyService::ReloadForActiveWorld();
     if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
     WorldSaveContext::NotifyActiveWorldChanged();
-    _hasLoadedWorld = true;
+    _flags.hasLoadedWorld = true;
     if (gameManager) gameManager->HideAllGamePopupsForMainMenu();
     // The map's fixed panels (counters, day counter, army button) come back with the new world.
     EventBusService::OnForcedUI.Raise(PopupType::Static, false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "campaign/WorldDefinitionSO.h"
+#include "core/WorldSwitchStatus.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
@@ -25,9 +26,10 @@ public:
     // The instance; made on an object "WorldSwitchService" when there is none.
     static WorldSwitchService* EnsureExists();
 
-    bool IsSwitching() const { return _isSwitching; }
-    bool HasLoadedWorld() const { return _hasLoadedWorld; }
-    void MarkNoWorldLoaded() { _hasLoadedWorld = false; }
+    // Also readable below this folder, through WorldSwitchStatus.
+    bool IsSwitching() const { return _flags.isSwitching; }
+    bool HasLoadedWorld() const { return _flags.hasLoadedWorld; }
+    void MarkNoWorldLoaded() { _flags.hasLoadedWorld = false; }
 
     // Starts the switch; false (with a warning) for no world or while a switch runs.
     bool TryStartWorld(const WorldDefinitionRuntime* world, GameObject* mainMenuCanvas);
@@ -40,8 +42,7 @@ private:
     static void FitMapConfinerToLoadedWorld(const MapManager& map);
     Routine SwitchWorldRoutine(WorldDefinitionRuntime world, Ref<GameObject> mainMenuCanvas);
 
-    bool _isSwitching = false;
-    bool _hasLoadedWorld = false;
+    WorldSwitchFlags _flags;
     static inline Ref<WorldSwitchService> _current;
 };
 

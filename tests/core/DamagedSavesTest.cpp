@@ -106,9 +106,10 @@ protected:
 TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const Snapshot player = PlayersFolder();
-    // The six files above, the settlements file, the party's map position, and the default
-    // world's two garrison migration markers written when its settlements first load.
-    ASSERT_EQ(player.size(), 10u);
+    // The six files above, the settlements file, the party's map position, the default world's
+    // two garrison migration markers written when its settlements first load, and its diplomacy.
+    ASSERT_EQ(player.size(), 11u);
+    ASSERT_TRUE(player.count("worlds/default/diplomacy.json"));
     ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
     // An undamaged folder is a fixed point: starting again changes nothing.
     ASSERT_EQ(RunGame(), 0);
@@ -127,6 +128,15 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         return text;
     };
     const std::string runtime = "runtimeBySettlementId";
+    // The diplomacy record with the first occurrence of a piece of its text replaced.
+    const std::string diplomacy = player.at("worlds/default/diplomacy.json");
+    auto diplomacyWith = [&](const std::string& from, const std::string& to) {
+        std::string text = diplomacy;
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
 
     struct Case {
         const char* name;
@@ -197,6 +207,14 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         {"a fractional income", "worlds/default/settlements.json", settlementsWith({runtime, first, "baseIncome"}, "12.5")},
         {"a name nested deep", "worlds/default/settlements.json",
          WithDeep(settlementsWith({"customNameBySettlementId", first}, "\"@DEEP@\""))},
+
+        {"empty diplomacy", "worlds/default/diplomacy.json", "", false},
+        {"torn diplomacy", "worlds/default/diplomacy.json", diplomacy.substr(0, diplomacy.size() / 2)},
+        {"a diplomacy version of 0", "worlds/default/diplomacy.json", diplomacyWith("\"version\":1", "\"version\":0")},
+        {"a relation of no relation", "worlds/default/diplomacy.json", diplomacyWith("\"relation\":0", "\"relation\":7")},
+        {"a capture count past 2^31", "worlds/default/diplomacy.json", diplomacyWith("\"capturesByA\":0", "\"capturesByA\":2147483648")},
+        {"a negative capture count", "worlds/default/diplomacy.json", diplomacyWith("\"capturesByB\":0", "\"capturesByB\":-2")},
+        {"diplomacy nested deep", "worlds/default/diplomacy.json", R"({"version":1,"pairs":)" + Deep() + "}"},
     };
 
     for (const Case& c : cases) {

@@ -1,0 +1,56 @@
+// The strategic report of the loaded world.
+#include "strategy/StrategyReport.h"
+
+#include <algorithm>
+
+#include "campaign/SettlementsData.h"
+#include "strategy/DiplomacyService.h"
+#include "strategy/FactionEconomyService.h"
+
+namespace vask {
+
+using Relationships::OwnerType;
+
+Json BuildStrategyReport() {
+    DiplomacyService::EnsureLoaded();
+    const DiplomacySaveFile& save = *DiplomacyService::LoadedRecord();
+    Json report = Json::object();
+    report["world"] = DiplomacyService::GetActiveWorldId();
+    report["day"] = save.currentDay;
+
+    Json factions = Json::array();
+    for (OwnerType faction : DiplomacyService::GetActiveFactions()) {
+        std::string name = DiplomacyService::GetCustomFactionName(faction);
+        if (name.empty()) name = std::string(Relationships::OwnerTypeName(faction));
+        FactionEconomySnapshot snapshot = FactionEconomyService::CalculateSnapshot(faction);
+        auto runtime = std::find_if(save.factions.begin(), save.factions.end(),
+                                    [&](const FactionRuntimeSave& f) { return f.faction == faction; });
+        Json entry = Json::object();
+        entry["faction"] = static_cast<int>(faction);
+        entry["name"] = name;
+        entry["snapshot"] = Json{{"ownedSettlements", snapshot.ownedSettlements},
+                                 {"grossIncome", snapshot.grossIncome},
+                                 {"cityUpkeep", snapshot.cityUpkeep},
+                                 {"activeArmyUpkeep", snapshot.activeArmyUpkeep},
+                                 {"dailyNetIncome", snapshot.dailyNetIncome}};
+        entry["nextDecisionDay"] = runtime != save.factions.end() ? Json(runtime->nextDecisionDay) : Json(nullptr);
+        factions.push_back(std::move(entry));
+    }
+    report["factions"] = std::move(factions);
+    report["pairs"] = save.pairs;
+
+    Json settlements = Json::array();
+    if (SettlementData::SettlementsData* registry = SettlementData::SettlementsData::Current()) {
+        for (const auto& state : registry->DebugGetRuntimeSettlements()) {
+            if (!state) continue;
+            settlements.push_back(Json{{"id", state->settlementId},
+                                       {"owner", static_cast<int>(state->ownerType)},
+                                       {"relationshipType", static_cast<int>(state->relationshipType)},
+                                       {"defenderPower", DiplomacyService::GetSettlementDefenderPower(state.get())}});
+        }
+    }
+    report["settlements"] = std::move(settlements);
+    return report;
+}
+
+}  // namespace vask

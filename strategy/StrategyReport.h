@@ -1,0 +1,14 @@
+// The strategic state of the loaded world as one JSON object, for the headless strategy runner and
+// its tests: the world and its diplomacy day, each faction (in the record's order) with its name,
+// economy and next decision day, the pairs as saved, and each settlement with its owner, its
+// relationship to the player and its defence power.
+#pragma once
+
+#include "engine/assets/Record.h"
+
+namespace vask {
+
+// Loads the active world's record when none is held (as every diplomacy read does).
+Json BuildStrategyReport();
+
+}  // namespace vask
