@@ -22,22 +22,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFactory.h"
+#include "meta/GuardedLookup.h"
 #include "meta/MainMenuManager.h"
 
 namespace vask {
 
 namespace {
-// A manager of the registry, or null while there is no registry or the lookup fails.
-template <class T>
-T* GetService() {
-    try {
-        SingletonService* registry = SingletonService::Current();
-        return registry ? registry->Get<T>() : nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 // "{0}" .. "{2}" of the English message: owned count, total count, world name.
 std::string FallbackMessage(int owned, int total, const std::string& worldName) {
     return "You captured " + std::to_string(owned) + "/" + std::to_string(total) + " settlements in " + worldName + ".";

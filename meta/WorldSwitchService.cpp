@@ -24,26 +24,13 @@
 #include "map/PartyLabelService.h"
 #include "map/PartyScene.h"
 #include "map/WorldLoadResult.h"
+#include "meta/GuardedLookup.h"
 #include "meta/MainMenuManager.h"
 #include "meta/TutorialController.h"
 #include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyService.h"
 
 namespace vask {
-
-namespace {
-// A manager of the registry, or null while there is no registry or the lookup fails: a missing
-// manager skips the steps that need it and never fails the switch.
-template <class T>
-T* GetService() {
-    try {
-        SingletonService* registry = SingletonService::Current();
-        return registry ? registry->Get<T>() : nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-}  // namespace
 
 // What one switch holds while it runs. Its end runs the clean-up when a step throws (before the
 // routine runner logs the failure); a routine stopped with its owner only clears the flag, since
