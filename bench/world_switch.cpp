@@ -117,8 +117,9 @@ struct SyntheticWorld {
 };
 
 void BM_SwitchIntoSyntheticLayout(benchmark::State& state) {
-    StartedGame game;
+    // Made first, so its definitions outlive the game that points at them.
     SyntheticWorld synthetic(static_cast<int>(state.range(0)));
+    StartedGame game;
     const WorldDefinitionRuntime europe = Packaged("worlds/europe");
     for (auto _ : state) {
         state.PauseTiming();

@@ -119,7 +119,8 @@ bool WorldSwitchService::ValidateWorld(const WorldDefinitionRuntime* world, std:
         error = "World id '" + world->worldId + "' is invalid.";
         return false;
     }
-    if (!Assets::LoadPicture(world->MapResourcePath())) {
+    // A missing picture is this one warning; only one that exists is decoded.
+    if (!Assets::Exists(world->MapResourcePath(), ".png") || !Assets::LoadPicture(world->MapResourcePath())) {
         error = "Missing map at Resources/" + world->MapResourcePath() + ".";
         return false;
     }
@@ -241,16 +242,19 @@ Routine WorldSwitchService::SwitchWorldRoutine(WorldDefinitionRuntime world, Ref
     mapManager->SpawnSettlements(world.settlementLayout);
     co_await NextFrame();
 
+    // The map may have gone with its scene during the frame; what needs it is then skipped.
+    mapManager = run.mapManager.get();
     if (GameManager* gm = run.gameManager.get()) gm->ApplyActiveWorldStateToRuntimeObjects(&world);
     if (EventBusService::OnSettlementsStateReloaded.HasHandlers()) EventBusService::OnSettlementsStateReloaded.Raise();
-    EuropeSettlementGarrisonSeedMigration::RunIfNeeded(world.WorldId(), &mapManager->RegisteredSettlements());
+    if (mapManager)
+        EuropeSettlementGarrisonSeedMigration::RunIfNeeded(world.WorldId(), &mapManager->RegisteredSettlements());
     DiplomacyService::ReloadForActiveWorld();
     if (GameObject* menu = mainMenuCanvas.get()) menu->SetActive(false);
     WorldSaveContext::NotifyActiveWorldChanged();
     _flags.hasLoadedWorld = true;
     run.switchedSuccessfully = true;
     LoadingScreenService::SetProgress(100);
-    FitMapConfinerToLoadedWorld(*mapManager);
+    if (mapManager) FitMapConfinerToLoadedWorld(*mapManager);
     Log::Info("WorldSwitchService: World '" + world.WorldId() + "' loaded.");
     CleanUp(run);
 }

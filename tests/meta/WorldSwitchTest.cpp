@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
 
 #include "core/InputManager.h"
@@ -92,9 +94,11 @@ const WorldDefinitionRuntime* EuropeWithLayout(WorldSwitchTest& t,
 }
 
 const SettlementDataSO* DefinitionWithId(const SettlementDataSO& from, const std::string& id) {
-    auto* copy = new SettlementDataSO(from);  // outlives the switch, as a packaged record does
-    copy->settlementId = id;
-    return copy;
+    // Kept for the whole run, as packaged records are: the registry may point at them after the case.
+    static std::vector<std::unique_ptr<SettlementDataSO>> kept;
+    kept.push_back(std::make_unique<SettlementDataSO>(from));
+    kept.back()->settlementId = id;
+    return kept.back().get();
 }
 
 const SwitchCase Cases[] = {
@@ -180,6 +184,9 @@ const SwitchCase Cases[] = {
      },
      true, "WorldSwitchService: World 'default' loaded.", true, true, "default", true, true, 50},
 };
+
+// Rows are named by their name alone in test output.
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class WorldSwitchCases : public WorldSwitchTest, public ::testing::WithParamInterface<SwitchCase> {};
 
@@ -301,6 +308,12 @@ TEST_F(WorldSwitchTest, AStartConfigurationWithoutSeedsOnlyWarns) {
                              LogLevel::Warning));
     EXPECT_FALSE(WorldSwitchService::ValidateWorld(nullptr, error));
     EXPECT_EQ(error, "World is null.");
+    // A missing map picture is the switch's one warning, not a loader's error besides.
+    europe.mapFileName = "no_such_map";
+    LogCapture quiet;
+    EXPECT_FALSE(WorldSwitchService::ValidateWorld(&europe, error));
+    EXPECT_EQ(error, "Missing map at Resources/worlds/europe/no_such_map.");
+    EXPECT_EQ(quiet.Count(LogLevel::Error), 0);
 }
 
 }  // namespace
