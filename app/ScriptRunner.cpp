@@ -7,10 +7,13 @@
 #include <sstream>
 
 #include "campaign/GameManager.h"
+#include "campaign/SettlementIds.h"
+#include "campaign/WorldDefinitionSO.h"
 #include "core/EventBusService.h"
 #include "core/InputManager.h"
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
+#include "core/WorldSwitchStatus.h"
 #include "engine/input/InputActions.h"
 #include "engine/input/SyntheticInput.h"
 #include "engine/platform/AppControl.h"
@@ -24,6 +27,8 @@
 #include "engine/ui/Slider.h"
 #include "map/CameraController.h"
 #include "map/PlayerController.h"
+#include "meta/WorldCompletionService.h"
+#include "meta/WorldSwitchService.h"
 
 namespace vask {
 
@@ -49,6 +54,17 @@ bool NoArguments(ScriptStep& s, std::string& error) { return Count(s, 0, error);
 
 bool OneText(ScriptStep& s, std::string& error) {
     if (!Count(s, 1, error)) return false;
+    s.text = s.args[0];
+    return true;
+}
+
+// A world id as worlds are named: the id picks a packaged record, so nothing else may pass.
+bool WorldIdArgument(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    if (!SettlementData::SettlementIds::IsValid(s.args[0])) {
+        error = std::string(s.verb->name) + ": \"" + s.args[0] + "\" is not a world id (lower case a-z 0-9 - . _)";
+        return false;
+    }
     s.text = s.args[0];
     return true;
 }
@@ -257,6 +273,27 @@ VerbResult RunState(ScriptStep&, ScriptRun& run) {
     return VerbResult::Done;
 }
 
+VerbResult RunStartWorld(ScriptStep& s, ScriptRun& run) {
+    WorldSwitchService* worlds = WorldSwitchService::Current();
+    if (!worlds) {
+        run.Fail("start-world: there is no world switch");
+        return VerbResult::Failed;
+    }
+    // A switch still running (the start-up's own) ends first; one switch runs at a time.
+    if (worlds->IsSwitching()) return VerbResult::Wait;
+    const WorldDefinitionSO* definition = WorldDefinitionSO::Load(std::string(WorldDefinitionsFolder) + "/" + s.text);
+    if (!definition) {
+        run.Fail("start-world: no packaged world \"" + std::string(WorldDefinitionsFolder) + "/" + s.text + "\"");
+        return VerbResult::Failed;
+    }
+    WorldDefinitionRuntime world = definition->ToRuntime();
+    if (!worlds->TryStartWorld(&world, nullptr)) {
+        run.Fail("start-world: the world switch refused \"" + s.text + "\"");
+        return VerbResult::Failed;
+    }
+    return VerbResult::Done;
+}
+
 VerbResult RunAdCard(ScriptStep&, ScriptRun&) {
     AdCard::Show({});
     return VerbResult::Done;
@@ -292,6 +329,13 @@ Json CameraState() {
     return j;
 }
 
+Json Completion() {
+    WorldCompletionService* service = WorldCompletionService::Current();
+    if (!service) return nullptr;
+    const WorldCompletionSave& record = service->ActiveWorldRecord();
+    return Json{{"completed", record.completed}, {"completionShown", record.completionShown}};
+}
+
 Json Balances() {
     Json j = Json::object();
     SingletonService* registry = SingletonService::Current();
@@ -318,6 +362,9 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"focus", "", "the app gains the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, true>},
         {"screenshot", "FILE", "write the next frame as a PNG (needs a window)", OneText, RunScreenshot},
         {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
+        {"start-world", "ID",
+         "start the packaged world \"worlds/ID\" through the world switch (after a running switch ends)",
+         WorldIdArgument, RunStartWorld},
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
         {"quit", "", "quit normally", NoArguments, RunQuit},
     };
@@ -337,6 +384,9 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
              return Json(player && player->enabled());
          }},
         {"balances", Balances},
+        {"hasLoadedWorld", [] { return Json(WorldSwitchStatus::HasLoadedWorld()); }},
+        {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
+        {"completion", Completion},
     };
     return members;
 }

@@ -422,6 +422,8 @@ public:
     // False while the active world's folder must not receive this manager's world state: after a
     // reset of that world, and after a world load that failed part-way, until a load succeeds.
     bool CanSaveActiveWorldState() const { return !_activeWorldStateUnsaveable; }
+    // The world switch's part of that guard: a world whose map failed to load after it became active.
+    void MarkActiveWorldStateUnsaveable() { _activeWorldStateUnsaveable = true; }
 
     // --- Battle flow queries and the start panel (the panel itself is the battle flow's link) ---
     // The player's garrison is registered and has units.

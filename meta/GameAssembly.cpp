@@ -30,6 +30,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
 #include "map/MapHud.h"
 #include "map/MapScene.h"
 #include "map/CameraController.h"
@@ -134,6 +137,16 @@ void BuildMainMenuScene() {
     GameObject::Create("CloudServicesManager")->AddComponent<CloudServicesManager>();
 }
 
+// The completion service and its popup, on a canvas above the map's HUD (whose screen lock dims
+// the map behind a Main popup) and below the battle's.
+void BuildWorldCompletionObjects() {
+    Canvas* canvas = UiFactory::CreateCanvas("World Completion", {1920, 1080}, 15);
+    WorldCompletionPanel* panel = WorldCompletionPanel::Build(canvas->rectTransform());
+    GameObject* go = GameObject::CreateInactive("WorldCompletionService");
+    go->AddComponent<WorldCompletionService>()->completionPanel = panel;
+    go->SetActive(true);
+}
+
 void BuildGameScene() {
     BuildBattleFlow(BuildGameManagerObject());
     BuildCoreGameSceneObjects();
@@ -145,13 +158,14 @@ void BuildGameScene() {
     IBattleMapTileSource::Current() = &mapTilesForBattle;
     BuildMapHudObjects();
     BuildEconomyGameSceneObjects();
+    BuildWorldCompletionObjects();
 }
 
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
 
 // Until the main menu starts worlds, the game goes straight into the start world (the default
-// one, unless a runner picked another) once every scene is up, through the world switch, with the
-// camera over the party's spawn.
+// one, unless a runner picked another) once every scene is up, through the world switch, which
+// places the party and puts the camera over it.
 void StartDefaultWorldAfterGameLoaded() {
     const WorldDefinitionSO* definition = WorldDefinitionSO::Load(StartWorldRecordName());
     if (!definition) {
@@ -159,13 +173,7 @@ void StartDefaultWorldAfterGameLoaded() {
         return;
     }
     WorldDefinitionRuntime world = definition->ToRuntime();
-    if (!WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr)) return;
-    if (GameManager* gm = GameManager::Current())
-        if (Component* party = gm->playerController.get()) {
-            Vector3 z = party->transform().position();
-            party->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, z.z});
-        }
-    if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
+    WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr);
 }
 
 // The map's teardown reaches the strategic layer through these.

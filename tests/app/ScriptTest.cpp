@@ -37,7 +37,7 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"# only a comment\n\n   \n", ""},
         {"state # with a comment\nframes 3\nseconds 0.5\ntap 10 20\ntap-world -3.5 2\ntap-ui Panel/Close\n"
          "slider Music 0.37\nclock 2030-01-01T00:00:00Z\nclock +5d\nclock +90s\npause\nresume\nfocus-lost\nfocus\n"
-         "screenshot shot.png\nad-card\nquit\n",
+         "screenshot shot.png\nad-card\nstart-world europe\nquit\n",
          ""},
         {"state\nfly 1 2\n", "script line 2: unknown verb \"fly\""},
         {"\n\nframes\n", "script line 3: frames needs N"},
@@ -54,6 +54,10 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"clock 2030-01-01T00:00:00\n", "script line 1: clock needs a UTC time in ISO 8601 ending in Z, or a step such as +5d (s, m, h or d), not \"2030-01-01T00:00:00\""},
         {"state now\n", "script line 1: state takes no arguments"},
         {"screenshot\n", "script line 1: screenshot needs FILE"},
+        {"start-world\n", "script line 1: start-world needs ID"},
+        {"start-world ..\n", "script line 1: start-world: \"..\" is not a world id (lower case a-z 0-9 - . _)"},
+        {"start-world ../europe\n",
+         "script line 1: start-world: \"../europe\" is not a world id (lower case a-z 0-9 - . _)"},
         {"quit # fine\nquit again\n", "script line 2: quit takes no arguments"},
     };
     for (const Case& c : cases) {
@@ -133,6 +137,24 @@ TEST_F(ScriptRunTest, AHeadlessRunTakesEveryBaseVerbAndPrintsItsStateLines) {
     EXPECT_EQ(lines[2]["utc"].get<std::string>().substr(0, 16), "2031-02-03T04:05");
     EXPECT_GE(lines[1]["frame"].get<int>() - lines[0]["frame"].get<int>(), 3 + 30 + 4);
     EXPECT_NE(err.find("AppControl: quit asked"), std::string::npos);
+}
+
+TEST_F(ScriptRunTest, StartWorldSwitchesToEuropeAndWritesItsFiles) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const std::string folder = data.File("game");
+    ASSERT_EQ(Run("start-world europe\nseconds 10\nstate\nquit\n", "--headless", folder), 0) << err;
+    auto lines = StateLines();
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(lines[0]["activeWorld"], "europe");
+    EXPECT_EQ(lines[0]["hasLoadedWorld"], true);
+    EXPECT_EQ(lines[0]["isSwitching"], false);
+    EXPECT_EQ(lines[0]["completion"], (nlohmann::json{{"completed", false}, {"completionShown", false}}));
+    for (const char* file : {"currency_cache.json", "garrisons.json", "player_map_position.json", "settlements.json",
+                             "diplomacy.json"})
+        EXPECT_TRUE(std::filesystem::exists(folder + "/worlds/europe/" + file)) << file;
+    // A world that is not packaged stops the script at its line.
+    EXPECT_EQ(Run("start-world atlantis\nstate\n", "--headless", folder), 3);
+    EXPECT_NE(err.find("script line 1: start-world: no packaged world \"worlds/atlantis\""), std::string::npos) << err;
 }
 
 TEST_F(ScriptRunTest, TheClockMovesTenSecondsInATenSecondRun) {
