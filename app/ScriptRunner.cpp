@@ -11,6 +11,7 @@
 #include "core/InputManager.h"
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
+#include "economy/AdManager.h"
 #include "engine/input/InputActions.h"
 #include "engine/input/SyntheticInput.h"
 #include "engine/platform/AppControl.h"
@@ -93,6 +94,25 @@ bool SliderArgs(ScriptStep& s, std::string& error) {
         error = "slider needs a number for its value, not \"" + s.args[1] + "\"";
         return false;
     }
+    return true;
+}
+
+// ad: a reason by its member name and a whole amount.
+bool AdArgs(ScriptStep& s, std::string& error) {
+    if (!Count(s, 2, error)) return false;
+    int reason = -1;
+    for (int r = 0; r <= static_cast<int>(AdReason::UnlockWorld); ++r)
+        if (s.args[0] == AdReasonName(static_cast<AdReason>(r))) reason = r;
+    int amount = 0;
+    const std::string& a = s.args[1];
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), amount);
+    if (reason < 0 || ec != std::errc() || p != a.data() + a.size()) {
+        error = "ad needs a reason (None, FreeGems, FreeEnergy, BattleTripleReward, BAttleRecoverLossReward, "
+                "UnlockWorld) and a whole amount, not \"" + s.args[0] + " " + a + "\"";
+        return false;
+    }
+    s.number = reason;
+    s.ticks = amount;
     return true;
 }
 
@@ -262,6 +282,12 @@ VerbResult RunAdCard(ScriptStep&, ScriptRun&) {
     return VerbResult::Done;
 }
 
+VerbResult RunAd(ScriptStep& s, ScriptRun&) {
+    if (EventBusService::RequestRewardedAd.HasHandlers())
+        EventBusService::RequestRewardedAd.Raise(static_cast<AdReason>(s.number), static_cast<int>(s.ticks));
+    return VerbResult::Done;
+}
+
 VerbResult RunQuit(ScriptStep&, ScriptRun& run) {
     run.Finish();
     return VerbResult::Done;
@@ -319,6 +345,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"screenshot", "FILE", "write the next frame as a PNG (needs a window)", OneText, RunScreenshot},
         {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
+        {"ad", "REASON AMOUNT", "ask for a rewarded advertisement with its built-in reward (RequestRewardedAd)", AdArgs,
+         RunAd},
         {"quit", "", "quit normally", NoArguments, RunQuit},
     };
     return verbs;
@@ -337,6 +365,10 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
              return Json(player && player->enabled());
          }},
         {"balances", Balances},
+        {"adReady", [] {
+             AdManager* ads = SingletonService::TryGet<AdManager>();
+             return Json(ads && ads->IsRewardedAdReady());
+         }},
     };
     return members;
 }

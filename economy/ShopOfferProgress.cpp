@@ -1,0 +1,293 @@
+// The store of shop offer purchase progress.
+#include "economy/ShopOfferProgress.h"
+
+#include <unordered_set>
+
+#include "campaign/GameManager.h"
+#include "campaign/SettlementIds.h"
+#include "core/JsonDataService.h"
+#include "core/WorldSaveContext.h"
+#include "engine/platform/Strings.h"
+
+namespace vask {
+
+namespace {
+constexpr std::string_view KeySeparator = "__";
+constexpr const char* MigratedLine =
+    "Migrated legacy settlement shop offer progress into default world shop_offer_progress.json.";
+
+struct State {
+    JsonDataService dataService;
+    ShopOfferProgressStorage::Cache profileCache;
+    bool profileLoaded = false;
+    std::optional<ShopOfferProgressStorage::Cache> worldCache;
+    std::string worldCacheFile;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+ShopOfferProgressStorage::Cache ToCache(const std::optional<ShopOfferProgressStorage::Entries>& entries) {
+    ShopOfferProgressStorage::Cache cache;
+    if (!entries) return cache;
+    for (const auto& [key, record] : *entries)
+        if (record) cache.insert_or_assign(key, *record);
+    return cache;
+}
+
+ShopOfferProgressStorage::Cache& GetCache(const std::string& additionalId) {
+    return ShopOfferProgressStorage::IsWorldLocal(additionalId) ? ShopOfferProgressStorage::EnsureWorldLoaded()
+                                                                 : ShopOfferProgressStorage::EnsureProfileLoaded();
+}
+
+// The record under the key, made (0, 0) when there is none; null for an empty key. Writes nothing.
+ShopOfferProgressSave* GetOrCreate(const std::string& offerId, const std::string& additionalId) {
+    ShopOfferProgressStorage::Cache& cache = GetCache(additionalId);
+    std::string key = ShopOfferProgressStorage::BuildKey(offerId, additionalId);
+    if (key.empty()) return nullptr;
+    return &cache.try_emplace(key).first->second;
+}
+
+const ShopOfferProgressSave* Find(const std::string& offerId, const std::string& additionalId) {
+    ShopOfferProgressStorage::Cache& cache = GetCache(additionalId);
+    std::string key = ShopOfferProgressStorage::BuildKey(offerId, additionalId);
+    if (key.empty()) return nullptr;
+    auto it = cache.find(key);
+    return it == cache.end() ? nullptr : &it->second;
+}
+
+void Save(const std::string& additionalId) {
+    if (!ShopOfferProgressStorage::IsWorldLocal(additionalId)) {
+        ShopOfferProgressStorage::SaveEntries(ShopOfferProgressStorage::ProfileFile,
+                                              ShopOfferProgressStorage::EnsureProfileLoaded());
+        return;
+    }
+    std::string path = ShopOfferProgressStorage::GetActiveWorldSaveFile();
+    ShopOfferProgressStorage::SaveEntries(path, ShopOfferProgressStorage::EnsureWorldLoaded());
+}
+}  // namespace
+
+// ---- files ----------------------------------------------------------------------------------------
+
+std::optional<ShopOfferProgressStorage::Entries> ShopOfferProgressStorage::LoadEntries(const std::string& path) {
+    JsonDataService& store = S().dataService;
+    DataLoadStatus status = DataLoadStatus::NoFile;
+    std::optional<Json> json = store.LoadJson(path, false, &status);
+    if (!json || json->is_null()) return std::nullopt;
+    if (!json->is_object()) {
+        store.KeepUnreadableAside(path, "the file holds a JSON " + std::string(json->type_name()) + ", not progress records");
+        return std::nullopt;
+    }
+    Entries entries;
+    entries.reserve(json->size());
+    int misfits = 0;
+    for (const auto& [key, value] : json->items()) {
+        if (value.is_null()) {
+            entries.emplace_back(key, std::nullopt);
+            continue;
+        }
+        if (!value.is_object()) {
+            ++misfits;
+            continue;
+        }
+        record_detail::MisfitScope scope;
+        ShopOfferProgressSave record;
+        record_detail::ReadMember(value, "purchasesMade", record.purchasesMade);
+        record_detail::ReadMember(value, "lastPurchaseTimeBinary", record.lastPurchaseTimeBinary);
+        misfits += scope.Count();
+        entries.emplace_back(key, record);
+    }
+    if (misfits > 0) store.KeepCopyAside(path, "progress records that do not fit were left out");
+    return entries;
+}
+
+bool ShopOfferProgressStorage::SaveEntries(const std::string& path, const Cache& cache) {
+    Json json = Json::object();
+    for (const auto& [key, record] : cache) json[key] = record;
+    return S().dataService.SaveJson(path, json, false);
+}
+
+// ---- keys and scopes ------------------------------------------------------------------------------
+
+std::string ShopOfferProgressStorage::BuildKey(const std::string& offerId, const std::string& additionalId) {
+    if (IsBlank(offerId)) return {};
+    if (IsBlank(additionalId)) return offerId;
+    return offerId + std::string(KeySeparator) + additionalId;
+}
+
+bool ShopOfferProgressStorage::IsWorldLocal(const std::string& additionalId) { return !IsBlank(additionalId); }
+
+std::string ShopOfferProgressStorage::GetActiveWorldSaveFile() {
+    return WorldSaveContext::ActiveWorldRelativePath() + "/" + FileName;
+}
+
+ShopOfferProgressStorage::Cache& ShopOfferProgressStorage::EnsureProfileLoaded() {
+    State& s = S();
+    if (!s.profileLoaded) {
+        s.profileCache = ToCache(LoadEntries(ProfileFile));
+        s.profileLoaded = true;
+    }
+    return s.profileCache;
+}
+
+ShopOfferProgressStorage::Cache& ShopOfferProgressStorage::EnsureWorldLoaded() {
+    State& s = S();
+    std::string path = GetActiveWorldSaveFile();
+    if (!s.worldCache || s.worldCacheFile != path) {
+        TryMigrateLegacyWorldOfferProgressIfNeeded();
+        s.worldCache = ToCache(LoadEntries(path));
+        s.worldCacheFile = path;
+    }
+    return *s.worldCache;
+}
+
+void ShopOfferProgressStorage::ResetForTests() {
+    State& s = S();
+    s.profileCache.clear();
+    s.profileLoaded = false;
+    s.worldCache.reset();
+    s.worldCacheFile.clear();
+}
+
+// ---- progress -------------------------------------------------------------------------------------
+
+int ShopOfferProgressStorage::GetPurchasesMade(const std::string& offerId, const std::string& additionalId) {
+    const ShopOfferProgressSave* record = Find(offerId, additionalId);
+    return record ? record->purchasesMade : 0;
+}
+
+void ShopOfferProgressStorage::SetPurchasesMade(const std::string& offerId, int value, const std::string& additionalId) {
+    ShopOfferProgressSave* record = GetOrCreate(offerId, additionalId);
+    if (!record) return;
+    record->purchasesMade = value;
+    Save(additionalId);
+}
+
+int64_t ShopOfferProgressStorage::GetLastPurchaseTime(const std::string& offerId, const std::string& additionalId) {
+    const ShopOfferProgressSave* record = Find(offerId, additionalId);
+    return record && record->lastPurchaseTimeBinary != 0 ? UnpackUtcTicks(record->lastPurchaseTimeBinary) : 0;
+}
+
+void ShopOfferProgressStorage::SetLastPurchaseTime(const std::string& offerId, int64_t utcTicks,
+                                                   const std::string& additionalId) {
+    ShopOfferProgressSave* record = GetOrCreate(offerId, additionalId);
+    if (!record) return;
+    record->lastPurchaseTimeBinary = PackUtcTicks(utcTicks);
+    Save(additionalId);
+}
+
+void ShopOfferProgressStorage::MigrateAdditionalId(const std::string& offerId, const std::string& oldAdditionalId,
+                                                   const std::string& newAdditionalId) {
+    if (IsBlank(offerId) || IsBlank(oldAdditionalId) || IsBlank(newAdditionalId) || oldAdditionalId == newAdditionalId)
+        return;
+    Cache& cache = EnsureWorldLoaded();
+    auto old = cache.find(BuildKey(offerId, oldAdditionalId));
+    if (old == cache.end()) return;
+    if (!cache.try_emplace(BuildKey(offerId, newAdditionalId), old->second).second) return;
+    Save(newAdditionalId);
+}
+
+void ShopOfferProgressStorage::InvalidateWorldCache(const std::string& worldId) {
+    State& s = S();
+    if (!IsBlank(worldId)) {
+        std::string path = "worlds/" + SettlementData::SettlementIds::Normalize(worldId) + "/" + FileName;
+        if (path != s.worldCacheFile) return;
+    }
+    s.worldCache.reset();
+    s.worldCacheFile.clear();
+}
+
+// ---- legacy progress ------------------------------------------------------------------------------
+
+std::string ShopOfferProgressStorage::RemapLegacyDefaultWorldSettlementKey(const std::string& key) {
+    size_t at = key.find(KeySeparator);
+    if (at == std::string::npos) return key;
+    std::string settlementId;
+    if (!GameManager::TryGetDefaultSettlementIdFromLegacyGarrisonId(key.substr(at + KeySeparator.size()), settlementId))
+        return key;
+    return BuildKey(key.substr(0, at), settlementId);
+}
+
+bool ShopOfferProgressStorage::TryRemapLegacyDefaultWorldSettlementKeys(const Entries* source, Entries& remapped) {
+    remapped.clear();
+    if (!source) return false;
+    std::unordered_set<std::string> sourceKeys, taken;
+    for (const auto& entry : *source) sourceKeys.insert(entry.first);
+    bool changed = false;
+    for (const auto& [key, record] : *source) {
+        if (IsBlank(key) || !record) continue;
+        std::string newKey = RemapLegacyDefaultWorldSettlementKey(key);
+        bool keyChanged = newKey != key;
+        changed |= keyChanged;
+        // What is already stored under the new key wins, and so does the first legacy key for it.
+        if (keyChanged && sourceKeys.contains(newKey)) continue;
+        if (!taken.insert(newKey).second) continue;
+        remapped.emplace_back(std::move(newKey), record);
+    }
+    return changed;
+}
+
+void ShopOfferProgressStorage::TryMigrateLegacyWorldOfferProgressIfNeeded() {
+    std::optional<Entries> world = LoadEntries(DefaultWorldFile);
+    std::optional<Entries> working;
+    bool changed = false;
+    if (world) {
+        Entries remapped;
+        if (TryRemapLegacyDefaultWorldSettlementKeys(&*world, remapped)) {
+            working = std::move(remapped);
+            changed = true;
+        } else {
+            working = std::move(*world);
+        }
+    }
+    std::optional<Entries> profile = LoadEntries(ProfileFile);
+    auto write = [](const Entries& entries) {
+        SaveEntries(DefaultWorldFile, ToCache(entries));
+        Log::Info(MigratedLine);
+    };
+    if (profile) {
+        Entries map = working ? std::move(*working) : Entries{};
+        std::unordered_set<std::string> held;
+        for (const auto& entry : map) held.insert(entry.first);
+        for (const auto& [key, record] : *profile) {
+            if (IsBlank(key) || !record || key.find(KeySeparator) == std::string::npos) continue;
+            std::string newKey = RemapLegacyDefaultWorldSettlementKey(key);
+            if (!held.insert(newKey).second) continue;
+            map.emplace_back(std::move(newKey), record);
+            changed = true;
+        }
+        if (changed || !world) write(map);
+    } else if (changed) {
+        write(*working);
+    }
+}
+
+bool ShopOfferProgressStorage::IsLegacySettlementScopedProfileKey(const std::string& key) {
+    size_t at = key.find(KeySeparator);
+    if (at == std::string::npos || at + KeySeparator.size() >= key.size()) return false;
+    std::string suffix = key.substr(at + KeySeparator.size());
+    std::string normalized = SettlementData::SettlementIds::Normalize(suffix);
+    if (normalized.find('.') != std::string::npos && SettlementData::SettlementIds::IsValid(normalized)) return true;
+    std::string settlementId;
+    return GameManager::TryGetDefaultSettlementIdFromLegacyGarrisonId(suffix, settlementId);
+}
+
+int ShopOfferProgressStorage::DeleteLegacySettlementScopedProfileProgress() {
+    Cache& cache = EnsureProfileLoaded();
+    if (cache.empty()) return 0;
+    int removed = 0;
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (IsLegacySettlementScopedProfileKey(it->first)) {
+            it = cache.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    if (removed > 0) Save({});
+    return removed;
+}
+
+}  // namespace vask
