@@ -7,6 +7,7 @@
 #include "campaign/SettlementIds.h"
 #include "core/JsonDataService.h"
 #include "core/WorldSaveContext.h"
+#include "engine/platform/SaveJson.h"
 #include "engine/platform/Strings.h"
 
 namespace vask {
@@ -22,6 +23,53 @@ struct State {
     bool profileLoaded = false;
     std::optional<ShopOfferProgressStorage::Cache> worldCache;
     std::string worldCacheFile;
+};
+
+// A file parsed into a tree-keyed object, with the order of the top-level members noted on the way
+// and the save store's nesting limit. The order-keeping object looks every key up one by one, and
+// the parser's filter callback rescans each object as it closes: either made a file of 10,000 keys
+// take a good part of a second.
+using TreeJson = nlohmann::json;
+class OrderNotingParser {
+public:
+    OrderNotingParser(TreeJson& out, std::vector<std::string>& order) : _dom(out, false), _order(order) {}
+    bool tooDeep = false;
+    std::string error;
+
+    bool null() { return _dom.null(); }
+    bool boolean(bool v) { return _dom.boolean(v); }
+    bool number_integer(TreeJson::number_integer_t v) { return _dom.number_integer(v); }
+    bool number_unsigned(TreeJson::number_unsigned_t v) { return _dom.number_unsigned(v); }
+    bool number_float(TreeJson::number_float_t v, const std::string& s) { return _dom.number_float(v, s); }
+    bool string(std::string& v) { return _dom.string(v); }
+    bool binary(TreeJson::binary_t& v) { return _dom.binary(v); }
+    bool start_object(std::size_t n) { return Deeper() && _dom.start_object(n); }
+    bool end_object() {
+        --_depth;
+        return _dom.end_object();
+    }
+    bool start_array(std::size_t n) { return Deeper() && _dom.start_array(n); }
+    bool end_array() {
+        --_depth;
+        return _dom.end_array();
+    }
+    bool key(std::string& k) {
+        if (_depth == 1) _order.push_back(k);
+        return _dom.key(k);
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+
+private:
+    bool Deeper() {
+        if (++_depth > MaxSaveNestingDepth) tooDeep = true;
+        return !tooDeep;
+    }
+    nlohmann::detail::json_sax_dom_parser<TreeJson> _dom;
+    std::vector<std::string>& _order;
+    int _depth = 0;
 };
 
 State& S() {
@@ -73,17 +121,42 @@ void Save(const std::string& additionalId) {
 
 std::optional<ShopOfferProgressStorage::Entries> ShopOfferProgressStorage::LoadEntries(const std::string& path) {
     JsonDataService& store = S().dataService;
-    DataLoadStatus status = DataLoadStatus::NoFile;
-    std::optional<Json> json = store.LoadJson(path, false, &status);
-    if (!json || json->is_null()) return std::nullopt;
-    if (!json->is_object()) {
-        store.KeepUnreadableAside(path, "the file holds a JSON " + std::string(json->type_name()) + ", not progress records");
+    std::string file = store.GetCombinedPath(path);
+    if (!Files::Exists(file)) return std::nullopt;
+    std::optional<std::string> text = Files::ReadText(file);
+    if (!text) {
+        Log::Error("Failed to load data due to: cannot read {} ", file);
+        return std::nullopt;
+    }
+    if (IsBlank(*text)) return std::nullopt;
+    TreeJson json;
+    std::vector<std::string> order;
+    OrderNotingParser parser(json, order);
+    bool parsed = false;
+    try {
+        parsed = TreeJson::sax_parse(*text, &parser);
+    } catch (const std::exception& e) {
+        store.KeepUnreadableAside(path, e.what());
+        return std::nullopt;
+    }
+    if (!parsed) {
+        store.KeepUnreadableAside(path, parser.tooDeep ? "the text nests deeper than " + std::to_string(MaxSaveNestingDepth) +
+                                                             " levels"
+                                                       : parser.error);
+        return std::nullopt;
+    }
+    if (json.is_null()) return std::nullopt;
+    if (!json.is_object()) {
+        store.KeepUnreadableAside(path, "the file holds a JSON " + std::string(json.type_name()) + ", not progress records");
         return std::nullopt;
     }
     Entries entries;
-    entries.reserve(json->size());
+    entries.reserve(json.size());
+    std::unordered_set<std::string_view> seen;
     int misfits = 0;
-    for (const auto& [key, value] : json->items()) {
+    for (const std::string& key : order) {
+        if (!seen.insert(key).second) continue;  // a repeated key holds its last value, in its first place
+        const TreeJson& value = json[key];
         if (value.is_null()) {
             entries.emplace_back(key, std::nullopt);
             continue;
@@ -94,8 +167,12 @@ std::optional<ShopOfferProgressStorage::Entries> ShopOfferProgressStorage::LoadE
         }
         record_detail::MisfitScope scope;
         ShopOfferProgressSave record;
-        record_detail::ReadMember(value, "purchasesMade", record.purchasesMade);
-        record_detail::ReadMember(value, "lastPurchaseTimeBinary", record.lastPurchaseTimeBinary);
+        if (auto it = value.find("purchasesMade"); it != value.end() && !it->is_null()) {
+            if (!record_detail::ReadNumber(*it, record.purchasesMade)) record_detail::NoteMisfit();
+        }
+        if (auto it = value.find("lastPurchaseTimeBinary"); it != value.end() && !it->is_null()) {
+            if (!record_detail::ReadNumber(*it, record.lastPurchaseTimeBinary)) record_detail::NoteMisfit();
+        }
         misfits += scope.Count();
         entries.emplace_back(key, record);
     }
@@ -104,8 +181,11 @@ std::optional<ShopOfferProgressStorage::Entries> ShopOfferProgressStorage::LoadE
 }
 
 bool ShopOfferProgressStorage::SaveEntries(const std::string& path, const Cache& cache) {
+    // The keys are unique already, so they go straight in, in the cache's order.
     Json json = Json::object();
-    for (const auto& [key, record] : cache) json[key] = record;
+    auto& members = json.get_ref<Json::object_t&>();
+    members.reserve(cache.size());
+    for (const auto& [key, record] : cache) members.std::vector<Json::object_t::value_type>::emplace_back(key, Json(record));
     return S().dataService.SaveJson(path, json, false);
 }
 

@@ -106,9 +106,11 @@ protected:
 TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const Snapshot player = PlayersFolder();
-    // The six files above, the settlements file, the party's map position, and the default
-    // world's two garrison migration markers written when its settlements first load.
-    ASSERT_EQ(player.size(), 10u);
+    // The six files above, the settlements file, the party's map position, the default world's
+    // two garrison migration markers written when its settlements first load, and the shop's last
+    // restock.
+    ASSERT_EQ(player.size(), 11u);
+    ASSERT_TRUE(player.count("shop_last_refresh.json"));
     ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
     // An undamaged folder is a fixed point: starting again changes nothing.
     ASSERT_EQ(RunGame(), 0);
