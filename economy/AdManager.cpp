@@ -42,9 +42,9 @@ void AdManager::Start() {
         return;
     }
     _service->SetInitializationEvents({
-        [this] { PostToMainThread([](AdManager& m) { m.SdkInitializationCompletedEvent(); }); },
-        [this](const std::string& error) {
-            PostToMainThread([error](AdManager& m) { m.SdkInitializationFailedEvent(error); });
+        [self = _self] { PostToMainThread(self, [](AdManager& m) { m.SdkInitializationCompletedEvent(); }); },
+        [self = _self](const std::string& error) {
+            PostToMainThread(self, [error](AdManager& m) { m.SdkInitializationFailedEvent(error); });
         },
     });
     if (isTestMode) _service->SetMetaData("is_test_suite", "enable");
@@ -54,9 +54,10 @@ void AdManager::Start() {
     _service->Initialize(ApplicationKey, "");
 }
 
-void AdManager::PostToMainThread(std::function<void(AdManager&)> action) {
+void AdManager::PostToMainThread(const std::shared_ptr<AdManager*>& self, std::function<void(AdManager&)> action) {
     // Always through the dispatcher, also on the main thread, so no event runs inside a call of ours.
-    MainThread::Post([self = _self, action = std::move(action)] {
+    // The handlers hold the token, never the manager, so one still running as the manager goes is safe.
+    MainThread::Post([self, action = std::move(action)] {
         if (AdManager* manager = *self) action(*manager);
     });
 }
@@ -82,18 +83,18 @@ void AdManager::SdkInitializationFailedEvent(const std::string& error) {
 void AdManager::SubscribeUnitEvents() {
     if (!_rewardedAd) return;
     RewardedAdEvents events;
-    events.loaded = [this] { PostToMainThread([](AdManager& m) { m.RewardedOnAdLoadedEvent(); }); };
-    events.loadFailed = [this](const std::string& e) {
-        PostToMainThread([e](AdManager& m) { m.RewardedOnAdLoadFailedEvent(e); });
+    events.loaded = [self = _self] { PostToMainThread(self, [](AdManager& m) { m.RewardedOnAdLoadedEvent(); }); };
+    events.loadFailed = [self = _self](const std::string& e) {
+        PostToMainThread(self, [e](AdManager& m) { m.RewardedOnAdLoadFailedEvent(e); });
     };
-    events.displayed = [this] { PostToMainThread([](AdManager& m) { m.RewardedOnAdDisplayedEvent(); }); };
-    events.displayFailed = [this](const std::string& e) {
-        PostToMainThread([e](AdManager& m) { m.RewardedOnAdDisplayFailedEvent(e); });
+    events.displayed = [self = _self] { PostToMainThread(self, [](AdManager& m) { m.RewardedOnAdDisplayedEvent(); }); };
+    events.displayFailed = [self = _self](const std::string& e) {
+        PostToMainThread(self, [e](AdManager& m) { m.RewardedOnAdDisplayFailedEvent(e); });
     };
-    events.rewarded = [this](const AdNetworkReward& r) {
-        PostToMainThread([r](AdManager& m) { m.RewardedOnAdRewardedEvent(r); });
+    events.rewarded = [self = _self](const AdNetworkReward& r) {
+        PostToMainThread(self, [r](AdManager& m) { m.RewardedOnAdRewardedEvent(r); });
     };
-    events.closed = [this] { PostToMainThread([](AdManager& m) { m.RewardedOnAdClosedEvent(); }); };
+    events.closed = [self = _self] { PostToMainThread(self, [](AdManager& m) { m.RewardedOnAdClosedEvent(); }); };
     _rewardedAd->SetEvents(std::move(events));
 }
 

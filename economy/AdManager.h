@@ -84,7 +84,7 @@ public:
 
 private:
     // Runs action on the main thread at the next dispatch, unless this manager is gone by then.
-    void PostToMainThread(std::function<void(AdManager&)> action);
+    static void PostToMainThread(const std::shared_ptr<AdManager*>& self, std::function<void(AdManager&)> action);
     void SubscribeUnitEvents();
     void SdkInitializationCompletedEvent();
     void SdkInitializationFailedEvent(const std::string& error);
