@@ -14,6 +14,7 @@
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
 #include "core/WorldSwitchStatus.h"
+#include "economy/AdManager.h"
 #include "engine/input/InputActions.h"
 #include "engine/input/SyntheticInput.h"
 #include "engine/platform/AppControl.h"
@@ -109,6 +110,25 @@ bool SliderArgs(ScriptStep& s, std::string& error) {
         error = "slider needs a number for its value, not \"" + s.args[1] + "\"";
         return false;
     }
+    return true;
+}
+
+// ad: a reason by its member name and a whole amount.
+bool AdArgs(ScriptStep& s, std::string& error) {
+    if (!Count(s, 2, error)) return false;
+    int reason = -1;
+    for (int r = 0; r <= static_cast<int>(AdReason::UnlockWorld); ++r)
+        if (s.args[0] == AdReasonName(static_cast<AdReason>(r))) reason = r;
+    int amount = 0;
+    const std::string& a = s.args[1];
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), amount);
+    if (reason < 0 || ec != std::errc() || p != a.data() + a.size()) {
+        error = "ad needs a reason (None, FreeGems, FreeEnergy, BattleTripleReward, BAttleRecoverLossReward, "
+                "UnlockWorld) and a whole amount, not \"" + s.args[0] + " " + a + "\"";
+        return false;
+    }
+    s.number = reason;
+    s.ticks = amount;
     return true;
 }
 
@@ -299,6 +319,12 @@ VerbResult RunAdCard(ScriptStep&, ScriptRun&) {
     return VerbResult::Done;
 }
 
+VerbResult RunAd(ScriptStep& s, ScriptRun&) {
+    if (EventBusService::RequestRewardedAd.HasHandlers())
+        EventBusService::RequestRewardedAd.Raise(static_cast<AdReason>(s.number), static_cast<int>(s.ticks));
+    return VerbResult::Done;
+}
+
 VerbResult RunQuit(ScriptStep&, ScriptRun& run) {
     run.Finish();
     return VerbResult::Done;
@@ -366,6 +392,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
          "start the packaged world \"worlds/ID\" through the world switch (after a running switch ends)",
          WorldIdArgument, RunStartWorld},
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
+        {"ad", "REASON AMOUNT", "ask for a rewarded advertisement with its built-in reward (RequestRewardedAd)", AdArgs,
+         RunAd},
         {"quit", "", "quit normally", NoArguments, RunQuit},
     };
     return verbs;
@@ -387,6 +415,10 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
         {"hasLoadedWorld", [] { return Json(WorldSwitchStatus::HasLoadedWorld()); }},
         {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
         {"completion", Completion},
+        {"adReady", [] {
+             AdManager* ads = SingletonService::TryGet<AdManager>();
+             return Json(ads && ads->IsRewardedAdReady());
+         }},
     };
     return members;
 }

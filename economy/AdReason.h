@@ -12,4 +12,17 @@ enum class AdReason : int {
     UnlockWorld = 5,
 };
 
+// The member's name as the logs write it; the number for a value outside the enumeration.
+inline const char* AdReasonName(AdReason reason) {
+    switch (reason) {
+        case AdReason::None: return "None";
+        case AdReason::FreeGems: return "FreeGems";
+        case AdReason::FreeEnergy: return "FreeEnergy";
+        case AdReason::BattleTripleReward: return "BattleTripleReward";
+        case AdReason::BAttleRecoverLossReward: return "BAttleRecoverLossReward";
+        case AdReason::UnlockWorld: return "UnlockWorld";
+    }
+    return "?";
+}
+
 }  // namespace vask

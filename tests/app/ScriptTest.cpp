@@ -170,6 +170,39 @@ TEST_F(ScriptRunTest, TheClockMovesTenSecondsInATenSecondRun) {
     EXPECT_LT(*a - *WallClock::ParseIso8601("2030-06-01T12:00:00Z"), WallClock::TicksPerSecond);
 }
 
+// The shop restocks at start for the day before and again at 04:00 UTC; an advertisement asked
+// for by script pays its gems only when it is watched, and a service that never starts ends nothing.
+TEST_F(ScriptRunTest, TheShopRestocksAtFourAndAnAdvertisementPaysOnlyWhenWatched) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    ASSERT_EQ(Run("seconds 5\nquit\n", "--headless --clock 2027-03-10T03:59:59Z", data.File("shop")), 0) << err;
+    EXPECT_NE(err.find("[Shop] Restock for 2027-03-09T04:00:00.000Z."), std::string::npos) << err;
+    EXPECT_NE(err.find("[Shop] Restock for 2027-03-10T04:00:00.000Z."), std::string::npos) << err;
+    EXPECT_EQ(Files::ReadText(data.File("shop/shop_last_refresh.json")).value_or(""), R"({"ticks":639402480000000000})");
+
+    struct Case {
+        const char* mode;
+        int64_t gemsAdded;
+        bool ready;
+    };
+    for (const Case& c : {Case{"reward", 5, true}, Case{"close", 0, true}, Case{"fail-init", 0, false}}) {
+        SCOPED_TRACE(c.mode);
+        std::string folder = data.File(std::string("ads-") + c.mode);
+        ASSERT_EQ(Run("state\nseconds 2\nstate\nad FreeGems 5\nseconds 1\nquit\n", std::string("--headless --ads ") + c.mode,
+                      folder),
+                  0)
+            << err;
+        auto lines = StateLines();
+        ASSERT_EQ(lines.size(), 2u) << out;
+        EXPECT_FALSE(lines[0]["adReady"].get<bool>());
+        EXPECT_EQ(lines[1]["adReady"].get<bool>(), c.ready);
+        int64_t before = lines[1]["balances"]["GEM"].get<int64_t>();
+        auto cache = nlohmann::json::parse(Files::ReadText(Files::Join(folder, "currency_global_cache.json")).value_or(""),
+                                           nullptr, false);
+        ASSERT_TRUE(cache.is_object());
+        EXPECT_EQ(cache["balances"]["GEM"].get<int64_t>(), before + c.gemsAdded);
+    }
+}
+
 TEST_F(ScriptRunTest, BadLinesAndOptionsExitWithTwoAndWriteNothing) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     std::string folder = data.File("empty");

@@ -1,4 +1,4 @@
-// The ad test suite request: with no mediation service connected it must say it opened nothing.
+// The ad test suite request: with no mediation service installed it must say it opened nothing.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -13,13 +13,14 @@ class AdTestSuiteTest : public EngineTest {};
 
 TEST_F(AdTestSuiteTest, TheRequestSaysItCannotOpenAndClaimsNothing) {
     auto* ads = GameObject::Create("Ads")->AddComponent<AdManager>();
+    ads->isTestMode = false;
     LogCapture log;
     ads->OpenTestSuite();
     EXPECT_TRUE(log.Lines().empty()) << "outside test mode the request is ignored";
 
-    ads->testMode = true;
+    ads->isTestMode = true;
     ads->OpenTestSuite();
-    EXPECT_TRUE(log.Contains("The ad test suite cannot open", LogLevel::Warning));
+    EXPECT_TRUE(log.Contains("there is no test suite to open", LogLevel::Warning));
     EXPECT_FALSE(log.Contains("Opening"));
 }
 
