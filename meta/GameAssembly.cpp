@@ -13,6 +13,9 @@
 #include "battle/BattlefieldScene.h"
 #include "battle/BattleScreens.h"
 #include "campaign/GameManager.h"
+#include "core/ui/PopupImage.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
 #include "campaign/WorldDefinitionSO.h"
@@ -41,6 +44,8 @@
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
 #include "meta/WorldCompletionService.h"
+#include "strategy/DiplomacyPanelController.h"
+#include "strategy/DiplomacyPanelScene.h"
 #include "strategy/DiplomacyService.h"
 
 namespace vask {
@@ -143,7 +148,10 @@ void BuildGameScene() {
     IBattleCameraController::Current() = &mapCameraForBattle;
     static MapTilesForBattle mapTilesForBattle;
     IBattleMapTileSource::Current() = &mapTilesForBattle;
-    BuildMapHudObjects();
+    MapHud hud = BuildMapHudObjects();
+    // The map HUD is the campaign's main canvas; the diplomacy panel opens over it.
+    if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
+    BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
     BuildEconomyGameSceneObjects();
 }
 
@@ -234,6 +242,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().saveDiplomacy = &DiplomacyService::Save;
     CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
+    CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
     LinkCampaignToMap();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
