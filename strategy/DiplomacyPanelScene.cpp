@@ -94,7 +94,7 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     GameObject* rootObject = root->gameObject();
     rootObject->SetActive(false);
     auto* group = rootObject->AddComponent<CanvasGroup>();
-    Image* dim = UiFactory::CreateImage("Dim", root, {0, 0}, {0, 0, 0, 0.45f});
+    Image* dim = UiFactory::CreateImage("Dim", root, {0, 0}, {0, 0, 0, 0.25f});
     dim->rectTransform()->SetAnchors({0, 0}, {1, 1});
     dim->rectTransform()->SetSizeDelta({0, 0});
     Image* frame = UiFactory::CreatePopupPanel("Frame", root, {PanelWidth, PanelHeight});

@@ -1,5 +1,5 @@
 // The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE, the stand-in
-// services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC and --script FILE.
+// services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC, --script FILE and --open PANEL.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ struct CommandLine {
     CloudStandInMode cloud = CloudStandInMode::Unavailable;
     std::optional<int64_t> clock;  // the wall clock at start, in ticks
     std::string script;
+    std::string open;  // a panel to open once the world has loaded ("diplomacy" or "diplomacy:Sands"); the app checks it
     bool help = false;
 
     AdStandInMode AdsMode() const { return ads.value_or(headless ? AdStandInMode::Reward : AdStandInMode::Card); }

@@ -456,7 +456,8 @@ TEST(CommandLineTest, OptionsAndErrors) {
     EXPECT_EQ(cl->frames, 300);
     EXPECT_EQ(cl->dataDir, "D");
     EXPECT_EQ(cl->screenshot, "s.png");
-    for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--bogus"}}) {
+    EXPECT_EQ(CommandLine::Parse({"--open", "diplomacy:Sands"}, error)->open, "diplomacy:Sands");
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--frames"}, {"--open"}, {"--frames", "x"}, {"--frames", "-1"}, {"--bogus"}}) {
         EXPECT_FALSE(CommandLine::Parse(bad, error));
         EXPECT_FALSE(error.empty());
     }
