@@ -227,6 +227,8 @@ int RunApp(int argc, char** argv) {
         }
     }
 
+    if (opener && !opener->done()) Log::Warning("App: --open {}: the panel could not be opened", cl->open);
+
     // A verb that could not act fails the run, after the same normal quit.
     if (run && run->failed() && exitCode == 0) exitCode = 3;
 

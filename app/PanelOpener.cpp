@@ -32,7 +32,9 @@ std::optional<OpenRequest> ParseOpenRequest(const std::string& text, std::string
 void PanelOpener::BeginFrame() {
     if (_done) return;
     if (TryOpen()) {
-        _done = true;
+        _done = _opened = true;
+        Log::Info("App: --open {}{}{} opened", _request.panel, _request.faction ? ":" : "",
+                  _request.faction ? Relationships::OwnerTypeName(*_request.faction) : "");
         return;
     }
     if (++_frames >= GiveUpAfterFrames) {

@@ -19,7 +19,8 @@ struct OpenRequest {
 // Nullopt with a message in error for an unknown panel or faction.
 std::optional<OpenRequest> ParseOpenRequest(const std::string& text, std::string& error);
 
-// Tries before each frame until the panel could be opened; gives up with a warning after a while.
+// Tries before each frame until the panel could be opened (logged "App: --open ... opened"); gives
+// up with a warning after a while.
 class PanelOpener : public EngineSystem {
 public:
     static constexpr int GiveUpAfterFrames = 1800;
@@ -30,12 +31,13 @@ public:
     PanelOpener& operator=(const PanelOpener&) = delete;
     void BeginFrame() override;
     bool done() const { return _done; }
+    bool opened() const { return _opened; }
 
 private:
     bool TryOpen();
     OpenRequest _request;
     int _frames = 0;
-    bool _done = false;
+    bool _done = false, _opened = false;
 };
 
 }  // namespace vask
