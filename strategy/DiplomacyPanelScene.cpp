@@ -20,10 +20,11 @@ namespace vask {
 namespace {
 constexpr float SafeMargin = 48;
 constexpr float EntrySize = 150;
-constexpr float PanelWidth = 1720, PanelHeight = 960;
-constexpr float ListWidth = 600, RowHeight = 112, RowSpacing = 10;
-constexpr float DetailsLeft = 700, DetailsWidth = 960;
-constexpr float ActionWidth = 225, ActionHeight = 116, ActionSpacing = 20;
+constexpr float FrameHeight = 1080 - 2 * SafeMargin, FramePadding = 32;
+constexpr float ListWidth = 560, ListFrameWidth = ListWidth + 2 * FramePadding;
+constexpr float RowHeight = 112, RowSpacing = 10;
+constexpr float DetailsWidth = 640, DetailsFrameWidth = DetailsWidth + 2 * FramePadding;
+constexpr float ActionWidth = (DetailsWidth - 20) / 2, ActionHeight = 116, ActionSpacing = 20;
 
 void AnchorTo(RectTransform* rect, Vector2 corner, Vector2 offset) {
     rect->SetAnchors(corner, corner);
@@ -64,7 +65,9 @@ GameObject* BuildFactionRow(Transform* parent) {
 void BuildAction(RectTransform* parent, const char* name, int index, Ref<Button>& button, Ref<TextLabel>& label,
                  Ref<Image>& image) {
     Button* b = UiFactory::CreateButton(name, parent, "", {ActionWidth, ActionHeight});
-    AnchorTo(b->rectTransform(), {0, 0}, {index * (ActionWidth + ActionSpacing), 0});
+    // Two by two: war and peace above, alliance and break below.
+    float x = (index % 2) * (ActionWidth + ActionSpacing), y = (index < 2 ? 1 : 0) * (ActionHeight + ActionSpacing);
+    AnchorTo(b->rectTransform(), {0, 0}, {x, y});
     button = b;
     image = b->GetComponent<Image>();
     if (Transform* text = b->transform().Find("Text")) {
@@ -86,7 +89,9 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     icon->preserveAspect = true;
     icon->raycastTarget = false;
 
-    // The panel: a dimmed full screen that takes every tap, with the popup frame over it.
+    // The panel: a lightly dimmed full screen that takes every tap, the faction list along the left
+    // edge and the details along the right, so the map's centre (where the camera brings the
+    // selected capital and its ring) stays in view between them.
     RectTransform* root = UiFactory::CreateRect("Diplomacy Panel", hudRoot);
     root->SetAnchors({0, 0}, {1, 1});
     root->SetSizeDelta({0, 0});
@@ -94,19 +99,16 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     GameObject* rootObject = root->gameObject();
     rootObject->SetActive(false);
     auto* group = rootObject->AddComponent<CanvasGroup>();
-    Image* dim = UiFactory::CreateImage("Dim", root, {0, 0}, {0, 0, 0, 0.25f});
+    Image* dim = UiFactory::CreateImage("Dim", root, {0, 0}, {0, 0, 0, 0.12f});
     dim->rectTransform()->SetAnchors({0, 0}, {1, 1});
     dim->rectTransform()->SetSizeDelta({0, 0});
-    Image* frame = UiFactory::CreatePopupPanel("Frame", root, {PanelWidth, PanelHeight});
-    RectTransform* panel = frame->rectTransform();
 
-    TextLabel* title = LeftText("Title", panel, 56, {800, 90}, {56, -36});
-    Button* close = UiFactory::CreateButton("Close", panel, "X", {120, 120});
-    AnchorTo(close->rectTransform(), {1, 1}, {-32, -28});
-
-    TextLabel* listTitle = LeftText("Factions Title", panel, 34, {ListWidth, 56}, {56, -132});
-    RectTransform* rows = UiFactory::CreateRect("Rows", panel, {ListWidth, 6 * RowHeight + 5 * RowSpacing});
-    AnchorTo(rows, {0, 1}, {56, -196});
+    RectTransform* list = UiFactory::CreatePopupPanel("Factions Frame", root, {ListFrameWidth, FrameHeight})->rectTransform();
+    AnchorTo(list, {0, 0.5f}, {SafeMargin, 0});
+    TextLabel* title = LeftText("Title", list, 52, {ListWidth, 80}, {FramePadding, -28});
+    TextLabel* listTitle = LeftText("Factions Title", list, 32, {ListWidth, 52}, {FramePadding, -112});
+    RectTransform* rows = UiFactory::CreateRect("Rows", list, {ListWidth, 6 * RowHeight + 5 * RowSpacing});
+    AnchorTo(rows, {0, 1}, {FramePadding, -172});
     auto* layout = rows->gameObject()->AddComponent<VerticalLayoutGroup>();
     layout->SetSpacing(RowSpacing);
     layout->SetChildForceExpandHeight(false);
@@ -114,29 +116,34 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     layout->SetChildAlignment(TextAnchor::UpperLeft);
 
     // Details: portrait, name, subtitle, the name field, the body, the hint and the actions.
-    Image* portraitFrame = UiFactory::CreateImage("Portrait Fallback", panel, {170, 170});
-    AnchorTo(portraitFrame->rectTransform(), {0, 1}, {DetailsLeft, -140});
+    RectTransform* panel = UiFactory::CreatePopupPanel("Details Frame", root, {DetailsFrameWidth, FrameHeight})->rectTransform();
+    AnchorTo(panel, {1, 0.5f}, {-SafeMargin, 0});
+    Button* close = UiFactory::CreateButton("Close", panel, "X", {120, 120});
+    AnchorTo(close->rectTransform(), {1, 1}, {-24, -24});
+
+    Image* portraitFrame = UiFactory::CreateImage("Portrait Fallback", panel, {150, 150});
+    AnchorTo(portraitFrame->rectTransform(), {0, 1}, {FramePadding, -FramePadding});
     portraitFrame->raycastTarget = false;
-    Image* portrait = UiFactory::CreateImage("Portrait", portraitFrame->rectTransform(), {170, 170});
+    Image* portrait = UiFactory::CreateImage("Portrait", portraitFrame->rectTransform(), {150, 150});
     portrait->preserveAspect = true;
     portrait->raycastTarget = false;
-    TextLabel* portraitText = UiFactory::CreateText("Portrait Text", portraitFrame->rectTransform(), "?", 90, {170, 170});
+    TextLabel* portraitText = UiFactory::CreateText("Portrait Text", portraitFrame->rectTransform(), "?", 80, {150, 150});
     portraitText->raycastTarget = false;
 
-    float textLeft = DetailsLeft + 200, textWidth = DetailsWidth - 200;
-    TextLabel* detailsTitle = LeftText("Details Title", panel, 52, {textWidth, 76}, {textLeft, -136});
-    TextLabel* detailsSubtitle = LeftText("Details Subtitle", panel, 34, {textWidth, 52}, {textLeft, -214});
-    InputField* nameInput = UiFactory::CreateInputField("Faction Name", panel, "", {textWidth, 96});
-    AnchorTo(nameInput->rectTransform(), {0, 1}, {textLeft, -274});
+    float textLeft = FramePadding + 170, textWidth = DetailsWidth - 170 - 130;
+    TextLabel* detailsTitle = LeftText("Details Title", panel, 38, {textWidth, 70}, {textLeft, -34});
+    TextLabel* detailsSubtitle = LeftText("Details Subtitle", panel, 30, {textWidth + 130, 50}, {textLeft, -110});
+    InputField* nameInput = UiFactory::CreateInputField("Faction Name", panel, "", {DetailsWidth, 96});
+    AnchorTo(nameInput->rectTransform(), {0, 1}, {FramePadding, -200});
     nameInput->SetContentType(InputField::ContentType::Standard);
-    TextLabel* body = LeftText("Details Body", panel, 32, {DetailsWidth, 250}, {DetailsLeft, -400});
+    TextLabel* body = LeftText("Details Body", panel, 30, {DetailsWidth, 290}, {FramePadding, -316});
     body->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Top);
     body->SetWordWrap(true);
-    TextLabel* hint = LeftText("Action Hint", panel, 32, {DetailsWidth, 64}, {DetailsLeft, -666});
+    TextLabel* hint = LeftText("Action Hint", panel, 30, {DetailsWidth, 80}, {FramePadding, -612});
     hint->SetWordWrap(true);
 
-    RectTransform* actions = UiFactory::CreateRect("Actions", panel, {DetailsWidth, ActionHeight});
-    AnchorTo(actions, {0, 0}, {DetailsLeft, 64});
+    RectTransform* actions = UiFactory::CreateRect("Actions", panel, {DetailsWidth, 2 * ActionHeight + ActionSpacing});
+    AnchorTo(actions, {0, 0}, {FramePadding, FramePadding});
 
     // Scene values go in before the component wakes, as a scene would set them.
     GameObject* holder = GameObject::CreateInactive("DiplomacyPanelController", &hudRoot->transform());
