@@ -80,8 +80,9 @@ void BuildAction(RectTransform* parent, const char* name, int index, Ref<Button>
 DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, RectTransform* mapPanels) {
     if (!hudRoot || !mapPanels) return nullptr;
 
-    // The entry button sits beside the army button at the bottom left.
-    Button* entry = UiFactory::CreateButton("Diplomacy Button", mapPanels, "", {EntrySize, EntrySize});
+    // The entry button sits beside the army button at the bottom left. The buttons' names are single
+    // words, so scripts can tap them by name.
+    Button* entry = UiFactory::CreateButton("DiplomacyButton", mapPanels, "", {EntrySize, EntrySize});
     AnchorTo(entry->rectTransform(), {0, 0}, {SafeMargin + 180 + 24, SafeMargin + 15});
     if (Transform* label = entry->transform().Find("Text")) label->gameObject()->SetActive(false);
     Image* icon = UiFactory::CreateImage("Icon", entry->rectTransform(), {104, 104});
@@ -165,13 +166,13 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     controller->portraitImage = portrait;
     controller->portraitFallbackImage = portraitFrame;
     controller->portraitFallbackText = portraitText;
-    BuildAction(actions, "Declare War", 0, controller->attackButton, controller->attackButtonLabel,
+    BuildAction(actions, "DeclareWar", 0, controller->attackButton, controller->attackButtonLabel,
                 controller->attackButtonImage);
-    BuildAction(actions, "Make Peace", 1, controller->peaceButton, controller->peaceButtonLabel,
+    BuildAction(actions, "MakePeace", 1, controller->peaceButton, controller->peaceButtonLabel,
                 controller->peaceButtonImage);
     BuildAction(actions, "Alliance", 2, controller->allianceButton, controller->allianceButtonLabel,
                 controller->allianceButtonImage);
-    BuildAction(actions, "Break Alliance", 3, controller->breakAllianceButton, controller->breakAllianceButtonLabel,
+    BuildAction(actions, "BreakAlliance", 3, controller->breakAllianceButton, controller->breakAllianceButtonLabel,
                 controller->breakAllianceButtonImage);
     holder->SetActive(true);
     return controller;
