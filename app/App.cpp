@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PanelOpener.h"
 #include "app/ScriptRunner.h"
 #include "core/GameInitiator.h"
 #include "core/GameScenes.h"
@@ -133,6 +134,14 @@ int RunApp(int argc, char** argv) {
             return 2;
         }
     }
+    std::optional<OpenRequest> openRequest;
+    if (!cl->open.empty()) {
+        openRequest = ParseOpenRequest(cl->open, error);
+        if (!openRequest) {
+            std::fprintf(stderr, "vask: %s\n", error.c_str());
+            return 2;
+        }
+    }
     if (cl->clock) ScriptClock::Instance().SetUtc(*cl->clock);
     if (!cl->dataDir.empty()) Files::SetDataFolder(cl->dataDir);
     Files::CheckDataFolderWritable();
@@ -164,6 +173,12 @@ int RunApp(int argc, char** argv) {
             std::fputs((line + "\n").c_str(), stdout);
             std::fflush(stdout);
         });
+    }
+
+    std::optional<PanelOpener> opener;
+    if (openRequest) {
+        opener.emplace(std::move(*openRequest));
+        Engine::AddSystem(&*opener, 0);
     }
 
     ProjectSettings::LoadAndApply();
@@ -211,6 +226,8 @@ int RunApp(int argc, char** argv) {
             exitCode = 1;
         }
     }
+
+    if (opener && !opener->done()) Log::Warning("App: --open {}: the panel could not be opened", cl->open);
 
     // A verb that could not act fails the run, after the same normal quit.
     if (run && run->failed() && exitCode == 0) exitCode = 3;

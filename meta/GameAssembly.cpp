@@ -13,6 +13,9 @@
 #include "battle/BattlefieldScene.h"
 #include "battle/BattleScreens.h"
 #include "campaign/GameManager.h"
+#include "core/ui/PopupImage.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
 #include "campaign/WorldDefinitionSO.h"
@@ -44,6 +47,8 @@
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
 #include "meta/WorldCompletionService.h"
+#include "strategy/DiplomacyPanelController.h"
+#include "strategy/DiplomacyPanelScene.h"
 #include "strategy/DiplomacyService.h"
 
 namespace vask {
@@ -156,7 +161,10 @@ void BuildGameScene() {
     IBattleCameraController::Current() = &mapCameraForBattle;
     static MapTilesForBattle mapTilesForBattle;
     IBattleMapTileSource::Current() = &mapTilesForBattle;
-    BuildMapHudObjects();
+    MapHud hud = BuildMapHudObjects();
+    // The map HUD is the campaign's main canvas; the diplomacy panel opens over it.
+    if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
+    BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
     BuildEconomyGameSceneObjects();
     BuildWorldCompletionObjects();
 }
@@ -242,6 +250,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().saveDiplomacy = &DiplomacyService::Save;
     CampaignLinks::Current().canPlayerStartBattleAgainst = &DiplomacyService::CanPlayerStartBattleAgainst;
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
+    CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
     LinkCampaignToMap();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);

@@ -1,6 +1,6 @@
 // The strategic layer's scene objects that the campaign and the map reach: the marker manager, the
-// threat panel, the diplomacy panel, campaign army markers and roaming squads.
-// Not built yet: no marker is placed, no threat indicator shown and the diplomacy panel is empty.
+// threat panel, campaign army markers and roaming squads (the diplomacy panel has its own file).
+// Not built yet: no marker is placed and no threat indicator shown.
 #pragma once
 
 #include <string>
@@ -43,22 +43,6 @@ public:
 
 private:
     static inline Ref<ThreatIndicatorPanel> _current;
-};
-
-// The diplomacy panel.
-class DiplomacyPanelController : public Component {
-public:
-    // Closes a shown panel at once, without a fade; nothing without an instance.
-    static void HideCurrentInstant() {
-        if (_current) _current->gameObject()->SetActive(false);
-    }
-    void Awake() override { _current = this; }
-    void OnDestroy() override {
-        if (_current.get() == this) _current.Reset();
-    }
-
-private:
-    static inline Ref<DiplomacyPanelController> _current;
 };
 
 // A campaign army or siege marker on the map.

@@ -9,7 +9,7 @@ namespace vask {
 
 const char* CommandLine::Usage() {
     return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE] [--window WxH]\n"
-           "            [--ads MODE] [--ads-thread] [--cloud MODE] [--clock UTC] [--script FILE]\n"
+           "            [--ads MODE] [--ads-thread] [--cloud MODE] [--clock UTC] [--script FILE] [--open PANEL]\n"
            "  --headless         run without a window or GL, at a fixed frame time\n"
            "  --frames N         quit normally after N frames\n"
            "  --data-dir DIR     keep saves and preferences in DIR\n"
@@ -22,7 +22,9 @@ const char* CommandLine::Usage() {
            "                     already-linked, fail-init\n"
            "  --clock UTC        start the wall clock at UTC (ISO 8601 ending in Z, as 2030-01-31T12:00:00Z);\n"
            "                     it then moves with the game's unscaled time\n"
-           "  --script FILE      run the verbs of FILE, one a line, from the first frame after the game has loaded\n";
+           "  --script FILE      run the verbs of FILE, one a line, from the first frame after the game has loaded\n"
+           "  --open PANEL       once the world has loaded, open a panel as a tap would: diplomacy, or\n"
+           "                     diplomacy:FACTION with that faction selected (Player, Centerals, Sands, ...)\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -105,6 +107,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
             }
             cl.windowWidth = w;
             cl.windowHeight = h;
+        } else if (a == "--open") {
+            const std::string* v = value("--open");
+            if (!v) return std::nullopt;
+            cl.open = *v;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else {

@@ -1,5 +1,6 @@
 // The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE, --window WxH,
-// the stand-in services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC and --script FILE.
+// the stand-in services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC, --script FILE and
+// --open PANEL.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct CommandLine {
     std::optional<int64_t> clock;  // the wall clock at start, in ticks
     std::string script;
     int windowWidth = 1280, windowHeight = 720;  // the window's size in pixels when it opens
+    std::string open;  // a panel to open once the world has loaded ("diplomacy" or "diplomacy:Sands"); the app checks it
     bool help = false;
 
     AdStandInMode AdsMode() const { return ads.value_or(headless ? AdStandInMode::Reward : AdStandInMode::Card); }

@@ -378,6 +378,7 @@ void Engine::FlushDestroyed() {
 // ---- the frame ----------------------------------------------------------------------------
 
 void Engine::Step(float unscaledDelta) {
+    _playing = true;
     Time::BeginFrame(unscaledDelta);
     // What other threads (and last frame's callbacks) posted runs first, before any component sees the frame.
     MainThread::RunPending();
@@ -429,6 +430,7 @@ void Engine::SendApplicationFocus(bool focused) {
 }
 
 void Engine::SendApplicationQuit() {
+    _playing = false;
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;
@@ -439,6 +441,7 @@ void Engine::SendApplicationQuit() {
 }
 
 void Engine::Reset() {
+    _playing = false;
     auto& s = S();
     for (int guard = 0; guard < 64; ++guard) {
         std::vector<GameObject*> roots;

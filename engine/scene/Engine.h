@@ -43,6 +43,9 @@ public:
     static void SendApplicationPause(bool paused);
     static void SendApplicationFocus(bool focused);
     static void SendApplicationQuit();
+    // Whether the game loop runs: from the first frame until the application quits or the engine
+    // is reset. Timed effects (fades) are skipped while it does not, since nothing would advance them.
+    static bool IsPlaying() { return _playing; }
 
     // Destroys every object and component at once (calling OnDisable/OnDestroy), clears the
     // routines, scenes and clocks. Tests use it between cases; the app at shutdown.
@@ -90,6 +93,7 @@ private:
 
     static void ActivateComponent(Component* c);
     static void DeactivateComponent(Component* c);
+    static inline bool _playing = false;
 };
 
 }  // namespace vask

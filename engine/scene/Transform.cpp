@@ -86,6 +86,14 @@ Transform* Transform::Find(std::string_view path) const {
     return const_cast<Transform*>(at == this ? nullptr : at);
 }
 
+Transform* Transform::FindDescendant(std::string_view name, const std::function<bool(const Transform&)>& accept) const {
+    for (Transform* c : _children) {
+        if (c->_owner->name == name && (!accept || accept(*c))) return c;
+        if (Transform* found = c->FindDescendant(name, accept)) return found;
+    }
+    return nullptr;
+}
+
 bool Transform::IsChildOf(const Transform* other) const {
     for (const Transform* t = this; t; t = t->_parent)
         if (t == other) return true;

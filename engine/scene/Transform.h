@@ -1,6 +1,7 @@
 // Parent/child placement of a game object: local position, rotation about z (degrees) and scale.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     void SetAsLastSibling();
     // A direct child by name, or a path of names separated by '/'.
     Transform* Find(std::string_view path) const;
+    // The first descendant, depth first, whose name is exactly `name` and that `accept` (when given)
+    // takes: each child is tested before the search goes inside it.
+    Transform* FindDescendant(std::string_view name, const std::function<bool(const Transform&)>& accept = {}) const;
     bool IsChildOf(const Transform* other) const;
     Transform* root();
 

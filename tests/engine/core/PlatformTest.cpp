@@ -485,8 +485,9 @@ TEST(CommandLineTest, OptionsAndErrors) {
     ASSERT_TRUE(cl) << error;
     EXPECT_EQ(cl->windowWidth, 1920);
     EXPECT_EQ(cl->windowHeight, 1080);
+    EXPECT_EQ(CommandLine::Parse({"--open", "diplomacy:Sands"}, error)->open, "diplomacy:Sands");
     for (std::vector<std::string> bad :
-         {std::vector<std::string>{"--frames"}, {"--frames", "x"}, {"--frames", "-1"}, {"--bogus"}, {"--window"},
+         {std::vector<std::string>{"--frames"}, {"--open"}, {"--frames", "x"}, {"--frames", "-1"}, {"--bogus"}, {"--window"},
           {"--window", "1920"}, {"--window", "1920x"}, {"--window", "x1080"}, {"--window", "1920x1080x2"},
           {"--window", "100x100"}, {"--window", "99999x1080"}}) {
         EXPECT_FALSE(CommandLine::Parse(bad, error));
