@@ -58,11 +58,17 @@ public:
     void InstallAsCurrent() override { NPCData::BattleNPCData::SetCurrent(NPCData::BattleNPCData::LoadPackaged()); }
 };
 
-// The settlement registry: a run-time copy of the packaged record becomes current.
+// The world start-up enters.
+constexpr const char* StartWorldName = "worlds/default";
+
+// The settlement registry: a run-time copy of the packaged record becomes current. The world
+// start-up enters is checked first, since its layout replaces the registry's settlements: a world
+// that cannot be played would write the player's settlements over with nothing.
 class SettlementsDataRecord : public IStartupRecord {
 public:
     void InstallAsCurrent() override {
         std::string problem;
+        if (!WorldDefinitionSO::LoadPlayable(StartWorldName, problem)) throw std::invalid_argument(problem);
         std::shared_ptr<SettlementData::SettlementsData> record =
             SettlementData::SettlementsData::LoadPackaged(SettlementData::SettlementsData::RecordName, &problem);
         if (!record) throw std::invalid_argument(problem + ". (Parameter 'asset')");
@@ -125,9 +131,10 @@ void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
 // Until the main menu starts worlds, the game goes straight into the default world once every
 // scene is up, through the world switch, with the camera over the party's spawn.
 void StartDefaultWorldAfterGameLoaded() {
-    const WorldDefinitionSO* definition = WorldDefinitionSO::Load("worlds/default");
+    std::string problem;
+    const WorldDefinitionSO* definition = WorldDefinitionSO::LoadPlayable(StartWorldName, problem);
     if (!definition) {
-        Log::Error("GameAssembly: The default world's definition is missing; no world is started.");
+        Log::Error("GameAssembly: No world is started: {}.", problem);
         return;
     }
     WorldDefinitionRuntime world = definition->ToRuntime();

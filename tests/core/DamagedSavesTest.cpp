@@ -2,8 +2,8 @@
 // numbers out of range or past 2^32, negative counts, fractions, nesting deeper than any save): it
 // starts and quits cleanly, every other file of the player's comes through as it was, and each
 // file that did not load whole is kept aside as the player had it. Also: start-up with the packaged
-// settlement registry missing or unreadable stops before anything is written, and temporary files
-// of interrupted saves are cleared away.
+// settlement registry, the start world's record or its settlement layout missing or unusable stops
+// before anything is written, and temporary files of interrupted saves are cleared away.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -291,6 +291,72 @@ TEST_F(DamagedSavesTest, AMissingOrUnreadableSettlementRegistryStopsStartUpBefor
     EXPECT_EQ(RunGame("VASK_ASSETS=\"" + assets + "\""), 0) << RunLog();
     EXPECT_NE(RunLog().find("Game loaded"), std::string::npos);
     EXPECT_EQ(Take(data.path()), player);
+    fs::remove_all(assets, ec);
+}
+
+// The packaged data as the game's, linked file by file, with the record at `relative` replaced by
+// `text`; the folder's path.
+std::string PackagedDataWith(const std::string& folder, const std::string& relative, const std::string& text) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::path source = Assets::Root(), target = folder;
+    fs::create_directories(target);
+    // Along the replaced record's folders, real folders whose other entries are links.
+    for (const fs::path& part : fs::path(relative).parent_path()) {
+        for (const auto& entry : fs::directory_iterator(source))
+            if (entry.path().filename() != part) fs::create_symlink(entry.path(), target / entry.path().filename());
+        source /= part;
+        target /= part;
+        fs::create_directories(target);
+    }
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != fs::path(relative).filename())
+            fs::create_symlink(entry.path(), target / entry.path().filename());
+    EXPECT_TRUE(Files::WriteText((fs::path(folder) / relative).string(), text));
+    return folder;
+}
+
+TEST_F(DamagedSavesTest, AnUnusableStartWorldOrLayoutStopsStartUpBeforeAnyWrite) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Snapshot player = PlayersFolder();
+    ASSERT_TRUE(player.count("worlds/default/settlements.json"));
+    const std::string assets = data.File("../" + fs::path(data.path()).filename().string() + "-assets");
+    const std::string layoutFile = "worlds/default/SettlementLayout.json";
+    const std::string layout = *Files::ReadText(Files::Join(Assets::Root(), layoutFile));
+    Json emptied = Json::parse(layout);
+    for (Json& entry : emptied["entries"]) {
+        entry["settlementData"] = "";
+        entry["settlementTemplate"] = "";
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a torn layout", layoutFile, layout.substr(0, 100)},
+        {"an empty layout", layoutFile, ""},
+        {"a layout that is null", layoutFile, "null"},
+        {"a layout that is a list", layoutFile, "[]"},
+        {"a layout with no entries", layoutFile, "{}"},
+        {"a layout nested deep", layoutFile, "{\"entries\":" + Deep() + "}"},
+        {"a layout with its texts emptied", layoutFile, emptied.dump()},
+        {"an empty world record", "worlds/default.json", "{}"},
+        {"a world record naming a missing layout", "worlds/default.json",
+         R"({"worldId":"default","settlementLayout":"worlds/default/NoSuchLayout"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackagedDataWith(assets, c.file, c.text);
+        Restore(data.path(), player);
+
+        EXPECT_NE(RunGame("VASK_ASSETS=\"" + assets + "\""), 0);
+        EXPECT_EQ(Take(data.path()), player);  // every file as it was, and nothing new
+        std::string log = RunLog();
+        EXPECT_EQ(log.find("Game loaded"), std::string::npos) << log;
+        EXPECT_NE(log.find("Start-up stopped, no save was touched"), std::string::npos) << log;
+    }
+    std::error_code ec;
     fs::remove_all(assets, ec);
 }
 
