@@ -129,7 +129,7 @@ void BuildGameScene() {
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
 
 // Until the main menu starts worlds, the game goes straight into the default world once every
-// scene is up, through the world switch, with the camera over the party's spawn.
+// scene is up, through the world switch, with the camera over the party.
 void StartDefaultWorldAfterGameLoaded() {
     std::string problem;
     const WorldDefinitionSO* definition = WorldDefinitionSO::LoadPlayable(StartWorldName, problem);
@@ -140,11 +140,8 @@ void StartDefaultWorldAfterGameLoaded() {
     WorldDefinitionRuntime world = definition->ToRuntime();
     if (!WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr)) return;
     if (MapManager* map = SingletonService::TryGet<MapManager>()) FitMapConfinerToLoadedWorld(*map);
-    if (GameManager* gm = GameManager::Current())
-        if (Component* party = gm->playerController.get()) {
-            Vector3 z = party->transform().position();
-            party->transform().SetPosition({world.playerSpawnPosition.x, world.playerSpawnPosition.y, z.z});
-        }
+    // The party stays where its registration put it (the saved position) until the switch places
+    // it: moved to the spawn here, a save before that would write the spawn over the saved one.
     if (CameraController* camera = CameraController::Instance()) camera->SnapMapCameraToPlayer();
 }
 

@@ -101,6 +101,28 @@ TEST_F(WorldStateTest, OnlyTheWorldSwitchTestsASavedPositionAgainstTheMap) {
     EXPECT_EQ(token->transform().position(), (Vector3{3, 3, 0}));
 }
 
+// Between a world's load and the placing of the token on its map, the token still stands where the
+// previous world left it: no save may write that over the new world's saved position.
+TEST_F(WorldStateTest, NoSaveWritesAPositionBeforeTheLoadedWorldsSavedOneIsApplied) {
+    GameManager* gm = StartRun();
+    Garrison* token = MakeToken(gm, {2, 2, 0});
+    LandIsEastOfZero();
+    WriteFile("worlds/europe/player_map_position.json", R"({"x":6.0,"y":1.0,"z":0.0})");
+    WorldDefinitionRuntime world = WorldDefinitionSO::Load("worlds/europe")->ToRuntime();
+    WorldSaveContext::CommitActiveWorld(&world);
+    gm->LoadActiveWorldStateBeforeRuntimeObjects(&world);
+    Engine::SendApplicationPause(true);
+    Engine::SendApplicationFocus(false);
+    gm->SaveActiveWorldState();
+    EXPECT_EQ(SavedPosition("europe"), (Vector3{6, 1, 0}));
+
+    gm->ApplyActiveWorldStateToRuntimeObjects(&world);
+    EXPECT_EQ(token->transform().position(), (Vector3{6, 1, 0}));
+    token->transform().SetPosition({3, 3, 0});
+    Engine::SendApplicationPause(true);
+    EXPECT_EQ(SavedPosition("europe"), (Vector3{3, 3, 0}));
+}
+
 TEST_F(WorldStateTest, TheLegacyRootPositionIsCopiedIntoTheDefaultWorldWhicheverWorldIsActive) {
     GameManager* gm = StartRun();
     Garrison* token = MakeToken(gm, {0, 0, 0});
