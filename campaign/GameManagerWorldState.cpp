@@ -80,6 +80,9 @@ void GameManager::ApplySavedPlayerMapPosition(Component* pc, Vector3 fallbackPos
                 SnapCameraToParty();
                 return;
             }
+            // The next save writes the fallback over it: the player's file is kept first.
+            dataService.KeepCopyAside(GetActiveWorldPlayerMapPositionFile(),
+                                      "the saved position " + VectorText(position) + " is not on the map");
         }
         ApplyDefaultPlayerMapPosition(pc, fallbackPosition);
         _playerMapPositionAwaitingApply = false;

@@ -186,6 +186,10 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         {"garrisons nested deep", "worlds/default/garrisons.json",
          R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitUpgrades":)" + Deep() + "}]}}"},
 
+        {"a position past 2^63", "worlds/default/player_map_position.json",
+         R"({"x":9223372036854775808,"y":9223372036854775808,"z":0})"},
+        {"a position in the sea", "worlds/default/player_map_position.json", R"({"x":-900.0,"y":-900.0,"z":0.0})"},
+
         {"empty settlements", "worlds/default/settlements.json", "", false},
         {"torn settlements", "worlds/default/settlements.json", settlements.substr(0, settlements.size() / 2)},
         {"an owner as text", "worlds/default/settlements.json", settlementsWith({"ownerBySettlementId", first}, "\"me\"")},

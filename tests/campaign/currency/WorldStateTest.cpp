@@ -91,9 +91,15 @@ TEST_F(WorldStateTest, OnlyTheWorldSwitchTestsASavedPositionAgainstTheMap) {
 
     gm->ApplySavedPlayerMapPosition(token, {1, 1, 0}, false);  // the token registering at start-up
     EXPECT_EQ(token->transform().position(), (Vector3{-5, 3, 0}));
+    LogCapture log;
     gm->ApplySavedPlayerMapPosition(token, {1, 1, 0}, true);  // the world switch: the spawn instead
     EXPECT_EQ(token->transform().position(), (Vector3{1, 1, 0}));
     EXPECT_EQ(snaps, 2);
+    // The next save writes the spawn: the refused position is kept for the player first.
+    EXPECT_EQ(Files::ReadText(data.File("worlds/default/player_map_position.json.corrupt")),
+              R"({"x":-5.0,"y":3.0,"z":0.0})");
+    EXPECT_TRUE(log.Contains("player_map_position.json loaded in part (the saved position (-5.00, 3.00, 0.00) is not on the map)",
+                             LogLevel::Warning));
 
     Files::Delete(data.File("worlds/default/player_map_position.json"));
     WriteFile("worlds/default/player_map_position.json", "{ not json");
