@@ -61,6 +61,25 @@ TEST(UnitStatTest, BadSlotsAreLoggedAndLeftOut) {
     }
 }
 
+// A packaged stat past float range would read as infinity and stall the battle's physics.
+TEST(UnitClassRecordTest, BaseStatsThatAreNoFloatAreLoggedAndLeftOut) {
+    LogCapture log;
+    auto c = UnitClassSO::FromJson(
+        Json::parse(R"({"baseStats":{"Stats/Health":60,"Stats/MoveSpeed":1e39,"Stats/Damage":-1e300,"Stats/AttackSpeed":"x"}})"),
+        "Units/Test");
+    ASSERT_TRUE(c);
+    float value = 0;
+    EXPECT_TRUE(c->TryGetBaseStat(UnitStatSO::Load("Stats/Health"), value));
+    EXPECT_EQ(value, 60);
+    for (const char* stat : {"Stats/MoveSpeed", "Stats/Damage", "Stats/AttackSpeed"}) {
+        SCOPED_TRACE(stat);
+        EXPECT_FALSE(c->TryGetBaseStat(UnitStatSO::Load(stat), value));
+        EXPECT_TRUE(log.Contains(std::string("UnitClassSO Units/Test: base stat \"") + stat + "\" is unknown or not a number",
+                                 LogLevel::Error));
+    }
+    EXPECT_TRUE(log.Contains("(1e+39)", LogLevel::Error));
+}
+
 TEST(UnitLevelTest, LevelsFollowTheLastFilledSlot) {
     TestUnitModel m;
     GarrisonUnit fresh;

@@ -323,6 +323,8 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
         {R"({"count": 4294967296})", "count"},
         {R"({"rate": false})", "rate"},
         {R"({"rate": 1e300})", "rate"},                // beyond a float
+        {R"({"rate": 1e39})", "rate"},
+        {R"({"rate": -3.41e38})", "rate"},
         {R"({"small": 1.5})", "small"},                // a fraction where a whole number belongs
         {R"({"big": 1.5})", "big"},
         {R"({"count": 0.25})", "count"},
@@ -349,7 +351,7 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
     }
     record_detail::MisfitScope misfits;
     auto edges = ParseRecord<Numbers>(
-        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": 2, "kind": 2,
+        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": -3.4028235e38, "kind": 2,
             "slots": [3.0, -1]})",
         "numbers");
     EXPECT_EQ(misfits.Count(), 0);
@@ -357,7 +359,7 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
     EXPECT_EQ(edges->small, std::numeric_limits<int>::min());
     EXPECT_EQ(edges->big, std::numeric_limits<int64_t>::max());
     EXPECT_EQ(edges->count, std::numeric_limits<uint32_t>::max());
-    EXPECT_EQ(edges->rate, 2);
+    EXPECT_EQ(edges->rate, std::numeric_limits<float>::lowest());  // the largest float, as written short
     EXPECT_EQ(edges->kind, Kind::Two);
     EXPECT_EQ(edges->slots, (std::vector<int>{3, -1}));  // a whole number written with a point fits
 }
