@@ -132,7 +132,10 @@ int RunApp(int argc, char** argv) {
 
     ProjectSettings::LoadAndApply();
     RegisterGameScenes();
-    SceneManager::LoadNow(BootstrapSceneName);
+    {
+        Files::SavePass savePass;  // start-up's first writes (preferences, stale temporary files)
+        SceneManager::LoadNow(BootstrapSceneName);
+    }
     if (GameInitiator::StartupStopped()) {
         // The reason is logged; quitting now, with no quit callbacks and no preference save, keeps
         // every file of the player's as it was.
@@ -173,9 +176,12 @@ int RunApp(int argc, char** argv) {
         }
     }
 
-    // A normal quit, as when the window is closed.
-    Engine::SendApplicationQuit();
-    Prefs::Save();
+    // A normal quit, as when the window is closed: its saves are one pass.
+    {
+        Files::SavePass savePass;
+        Engine::SendApplicationQuit();
+        Prefs::Save();
+    }
     Engine::Reset();
     Engine::RemoveSystem(&noCameraNotice);
     window.Close();

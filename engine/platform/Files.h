@@ -23,6 +23,8 @@ public:
     static std::optional<std::vector<uint8_t>> ReadBytes(const std::string& path);
     // Writes beside the target, flushes, then renames over it, so a failed or torn write
     // never leaves a half file. Creates missing parent folders. False (and a log line) on failure.
+    // The rename lasts through a power cut only once its folder is synced too: at once, or at the
+    // end of the save pass that is open.
     static bool WriteText(const std::string& path, std::string_view text);
     static bool WriteBytes(const std::string& path, std::span<const uint8_t> bytes);
     static bool Delete(const std::string& path);
@@ -45,6 +47,19 @@ public:
     static int RemoveStaleTemporaryFiles(const std::string& folder);
     // Creates the data folder and proves a file can be written there; logs one error if not.
     static bool CheckDataFolderWritable();
+    // One save pass: while one is open (they nest), each folder that a write renamed into or
+    // created a folder in is synced once, when the outermost pass closes, instead of after every
+    // write, so a pass that writes ten files into two folders syncs two folders. Main thread only.
+    class SavePass {
+    public:
+        SavePass();
+        ~SavePass();
+        SavePass(const SavePass&) = delete;
+        SavePass& operator=(const SavePass&) = delete;
+    };
+    // How many folder syncs this run has made (for tests and measurements).
+    static uint64_t FolderSyncCount();
+
     // Joins path parts with single slashes ("a/" + "/b" is "a/b").
     static std::string Join(std::string_view a, std::string_view b);
     template <class... Rest> static std::string Join(std::string_view a, std::string_view b, Rest... rest) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/time/Time.h"
 
@@ -365,6 +366,8 @@ void Engine::FlushDestroyed() {
 // ---- the frame ----------------------------------------------------------------------------
 
 void Engine::Step(float unscaledDelta) {
+    // Every save of the frame is one pass: each folder written to is synced once, at the frame's end.
+    Files::SavePass savePass;
     Time::BeginFrame(unscaledDelta);
     ForSystems(&EngineSystem::BeginFrame);
     SceneManager::Poll();
@@ -394,6 +397,7 @@ void Engine::StepFrames(int frames, float frameDelta) {
 }
 
 void Engine::SendApplicationPause(bool paused) {
+    Files::SavePass savePass;  // the lifecycle saves are one pass
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;
@@ -404,6 +408,7 @@ void Engine::SendApplicationPause(bool paused) {
 }
 
 void Engine::SendApplicationFocus(bool focused) {
+    Files::SavePass savePass;  // the lifecycle saves are one pass
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;
@@ -414,6 +419,7 @@ void Engine::SendApplicationFocus(bool focused) {
 }
 
 void Engine::SendApplicationQuit() {
+    Files::SavePass savePass;  // the lifecycle saves are one pass
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;

@@ -47,6 +47,39 @@ TEST(FilesTest, WritesAreWholeAndAFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(Files::ListFiles(data.File("worlds/default")), std::vector<std::string>{"save.json"});
 }
 
+// A rename lasts through a power cut once its folder is synced: after each write on its own, once
+// per folder for a whole save pass, and for a new folder also the folder holding it.
+TEST(FilesTest, FoldersAreSyncedAfterEachWriteOrOnceAtTheEndOfASavePass) {
+    TempDataFolder data;
+    ASSERT_TRUE(Files::WriteText(data.File("a.json"), "1"));
+    uint64_t before = Files::FolderSyncCount();
+    ASSERT_TRUE(Files::WriteText(data.File("a.json"), "2"));
+    EXPECT_EQ(Files::FolderSyncCount(), before + 1);
+    ASSERT_TRUE(Files::WriteText(data.File("worlds/default/b.json"), "1"));  // and "worlds", "worlds/default"
+    EXPECT_EQ(Files::FolderSyncCount(), before + 4);
+
+    before = Files::FolderSyncCount();
+    {
+        Files::SavePass pass;
+        {
+            Files::SavePass inner;  // passes nest: the outermost one syncs
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_TRUE(Files::WriteText(data.File("a.json"), std::to_string(i)));
+                ASSERT_TRUE(Files::WriteText(data.File("worlds/default/b.json"), std::to_string(i)));
+            }
+            ASSERT_TRUE(Files::WriteText(data.File("worlds/europe/c.json"), "1"));
+            ASSERT_TRUE(Files::MoveAside(data.File("a.json")));
+        }
+        EXPECT_EQ(Files::FolderSyncCount(), before);
+    }
+    // The root, "worlds" (which gained "europe"), "worlds/default" and "worlds/europe".
+    EXPECT_EQ(Files::FolderSyncCount(), before + 4);
+    EXPECT_EQ(*Files::ReadText(data.File("a.json.corrupt")), "4");
+    before = Files::FolderSyncCount();
+    ASSERT_TRUE(Files::CreateFolder(data.File("worlds/north")));
+    EXPECT_EQ(Files::FolderSyncCount(), before + 1);
+}
+
 // Two saves of one file may overlap (two copies of the game on one data folder): neither may
 // take over or truncate the other's temporary file.
 TEST(FilesTest, AnotherWritersTemporaryFileIsLeftAlone) {
