@@ -55,9 +55,12 @@ TEST(UnitStatTest, BadSlotsAreLoggedAndLeftOut) {
         EXPECT_FLOAT_EQ(m.Stack({}).UnitStat(&m.speed), -1);
         EXPECT_TRUE(log.Contains("Requesting UnitStat: Move Speed, which is not present on UnitClass: Tester"));
         EXPECT_FLOAT_EQ(m.Stack({}).UnitStat(nullptr), -2);
+        EXPECT_TRUE(log.Contains("UnitStat or UnitClass is null! (stat none, class ", LogLevel::Error));
         GarrisonUnit classless;
+        classless.unitClassEnum = UnitClass::Archer;
         EXPECT_FLOAT_EQ(classless.UnitStat(&m.health), -2);
-        EXPECT_TRUE(log.Contains("UnitStat or UnitClass is null!", LogLevel::Error));
+        EXPECT_TRUE(log.Contains("UnitStat or UnitClass is null! (stat " + m.health.assetName + ", class Archer from no record)",
+                                 LogLevel::Error));
     }
 }
 

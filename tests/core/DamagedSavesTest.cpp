@@ -153,6 +153,7 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         {"fractional gems", "currency_global_cache.json", R"({"balances":{"GEM":12.5,"ENERGY":5},"metadata":{}})"},
         {"gems past 2^63", "currency_global_cache.json",
          R"({"balances":{"GEM":9223372036854775808,"ENERGY":5},"metadata":{}})"},
+        {"negative energy", "currency_global_cache.json", R"({"balances":{"GEM":12,"ENERGY":-1},"metadata":{}})"},
         {"profile currencies nested deep", "currency_global_cache.json",
          R"({"balances":{"GEM":12,"ENERGY":5},"metadata":{"x":)" + Deep() + "}}"},
 
@@ -162,6 +163,8 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         {"fractional food", "worlds/default/currency_cache.json", R"({"balances":{"COIN":250,"FOOD":1.5},"metadata":{}})"},
         {"a seeded flag that is a number", "worlds/default/currency_cache.json",
          R"({"balances":{"COIN":250},"metadata":{"__WORLD_LOCAL_SEEDED__":1.5}})"},
+        {"negative coins", "worlds/default/currency_cache.json",
+         R"({"balances":{"COIN":-1,"FOOD":40,"XP":9},"metadata":{"__IN_GAME_DAY_REMAINING_MS__":"90500","__WORLD_LOCAL_SEEDED__":"1"}})"},
         {"world currencies nested deep", "worlds/default/currency_cache.json",
          R"({"balances":{"COIN":)" + Deep() + "}}"},
 
@@ -189,6 +192,8 @@ TEST_F(DamagedSavesTest, EachDamagedFileIsKeptAndTheOthersComeThroughAsTheyWere)
         {"a position past 2^63", "worlds/default/player_map_position.json",
          R"({"x":9223372036854775808,"y":9223372036854775808,"z":0})"},
         {"a position in the sea", "worlds/default/player_map_position.json", R"({"x":-900.0,"y":-900.0,"z":0.0})"},
+
+        {"a negative reseed version", "worlds/default/settlement_garrison_reseed_version.json", R"({"version":-1})"},
 
         {"empty settlements", "worlds/default/settlements.json", "", false},
         {"torn settlements", "worlds/default/settlements.json", settlements.substr(0, settlements.size() / 2)},
