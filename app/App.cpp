@@ -183,7 +183,10 @@ int RunApp(int argc, char** argv) {
 
     ProjectSettings::LoadAndApply();
     RegisterGameScenes();
-    SceneManager::LoadNow(BootstrapSceneName);
+    {
+        Files::SavePass savePass;  // start-up's first writes (preferences, stale temporary files)
+        SceneManager::LoadNow(BootstrapSceneName);
+    }
     if (GameInitiator::StartupStopped()) {
         // The reason is logged; quitting now, with no quit callbacks and no preference save, keeps
         // every file of the player's as it was.
@@ -232,9 +235,12 @@ int RunApp(int argc, char** argv) {
     // A verb that could not act fails the run, after the same normal quit.
     if (run && run->failed() && exitCode == 0) exitCode = 3;
 
-    // A normal quit, as when the window is closed.
-    AppControl::EndRun();
-    Prefs::Save();
+    // A normal quit, as when the window is closed: its saves are one pass.
+    {
+        Files::SavePass savePass;
+        AppControl::EndRun();
+        Prefs::Save();
+    }
     Engine::Reset();
     Engine::RemoveSystem(&noCameraNotice);
     window.Close();

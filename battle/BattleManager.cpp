@@ -36,6 +36,17 @@ namespace {
 
 float Now() { return static_cast<float>(Time::time()); }
 
+// "<stat> of <value>" when a soldier's stat is one the battle cannot count with: not finite, or
+// past the whole numbers hit points and damage are rounded to (a speed that large stalls the
+// physics step); empty when it counts, or when the class has no such stat.
+std::string StatThatDoesNotCount(const UnitClassSO& record, const UnitStatSO* stat, const GarrisonUnit* unit = nullptr) {
+    float value = 0;
+    if (!stat || !record.TryGetBaseStat(stat, value)) return {};
+    if (unit) value = unit->UnitStat(stat);
+    if (std::isfinite(value) && std::fabs(value) < 2147483648.0f) return {};
+    return fmt::format("{} of {}", stat->statName, value);
+}
+
 // Where the battlefield lies in the world and how much of it the camera shows.
 constexpr Vector2 BattlefieldCameraPosition{-500, 500};
 constexpr float BattlefieldCameraSize = 18;
@@ -267,6 +278,14 @@ bool BattleManager::CheckRosterCanFight(const BattleRosterSnapshot& roster, cons
         float damage = BattleWarriorStats::GetBase(record, record->statDamage);
         float speed = BattleWarriorStats::GetBase(record, record->statMoveSpeed);
         if (!(health > 0) || !(damage > 0)) return refuse(name + " soldiers have no health or no damage");
+        for (const UnitStatSO* stat : {record->statHealth, record->statDamage, record->statAttackSpeed, record->statMoveSpeed}) {
+            std::string bad = StatThatDoesNotCount(*record, stat);
+            // Upgrades multiply the class's stats: every stack's own values must count too.
+            for (const auto& e : roster.entries())
+                if (bad.empty() && e.Unit && e.Unit->unitClassEnum == c && e.Unit->unitClass)
+                    bad = StatThatDoesNotCount(*e.Unit->unitClass, stat, e.Unit.get());
+            if (!bad.empty()) return refuse(name + " soldiers have a " + bad + ", which the battle cannot count with");
+        }
         if (!(speed > row->CONST_SPEED_OF_MOVE_DISPERSION))
             return refuse(name + " soldiers could stand still or walk backwards (speed spread reaches their speed)");
     }

@@ -388,6 +388,10 @@ public:
     bool _hasLastKnownValidPlayerMapPosition = false;
     Vector3 _battleFlowPlayerMapPosition;  // set and cleared by the battle flow
     bool _hasBattleFlowPlayerMapPosition = false;
+    // From a world load until the world's saved position is applied to the token: the token still
+    // stands where the previous world (or the scene) left it, and a save would replace the
+    // player's position with that.
+    bool _playerMapPositionAwaitingApply = false;
     // The battle recovery cache (the battle flow fills it at Start).
     std::string _cachedPlayerBattleGarrisonId;
     std::optional<GarrisonSave> _cachedPlayerBattleGarrisonSave;

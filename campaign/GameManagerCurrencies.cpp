@@ -104,6 +104,12 @@ void from_json(const Json& j, GameManager::CurrencyCacheSave& v) {
             const Json& value = line.value();
             if (value.is_number_integer() && !value.is_number_unsigned()) {
                 v.balances.emplace_back(line.key(), value.get<int64_t>());
+                // No balance goes below zero: the start rules reset one, and the file is kept first.
+                if (value.get<int64_t>() < 0) {
+                    record_detail::NoteMisfit();
+                    Log::Warning("[GameManager] Currency cache line '" + line.key() + "' holds " + value.dump() +
+                                 ", below zero; the balance is reset.");
+                }
             } else if (value.is_number_unsigned() &&
                        value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
                 v.balances.emplace_back(line.key(), static_cast<int64_t>(value.get<uint64_t>()));

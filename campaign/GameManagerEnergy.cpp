@@ -3,6 +3,7 @@
 // re-anchoring of that timer after each write of ENERGY, and AddEnergy for every grant.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "campaign/GameManager.h"
 
@@ -20,10 +21,15 @@ int64_t IntervalTicks(float minutes) {
     return std::llround(static_cast<double>(minutes) * 60000.0) * WallClock::TicksPerMillisecond;
 }
 
+// The ticks from `end` to `now` (not before it), exact for any two ticks: a saved end can be
+// anywhere in the range, and a plain difference would wrap round.
+uint64_t TicksSince(int64_t end, int64_t now) { return static_cast<uint64_t>(now) - static_cast<uint64_t>(end); }
+
 // How many whole intervals have passed since `end` (counting `end` itself as one).
 int64_t DueSteps(int64_t now, int64_t end, int64_t interval) {
     if (interval < 1) return 1;
-    return (now - end) / interval + 1;
+    uint64_t whole = TicksSince(end, now) / static_cast<uint64_t>(interval);
+    return static_cast<int64_t>(std::min<uint64_t>(whole, std::numeric_limits<int64_t>::max() - 1)) + 1;
 }
 }  // namespace
 
@@ -99,8 +105,11 @@ void GameManager::SyncEnergyRegenTimer(int64_t previousTimerEndUtcTicks, int64_t
     }
     int64_t end = previousTimerEndUtcTicks;
     if (nowUtcTicks >= previousTimerEndUtcTicks) {
-        int64_t candidate = previousTimerEndUtcTicks + DueSteps(nowUtcTicks, previousTimerEndUtcTicks, interval) * interval;
-        end = candidate > nowUtcTicks ? candidate : nowUtcTicks + interval;
+        // The next boundary of the old end's grid after now (now itself for an interval under a tick).
+        const auto passed = interval < 1 ? 0
+                                         : static_cast<int64_t>(TicksSince(previousTimerEndUtcTicks, nowUtcTicks) %
+                                                                static_cast<uint64_t>(interval));
+        end = Timer::SaturatingAdd(nowUtcTicks, interval < 1 ? 0 : interval - passed);
     }
     timers->SetTimer(EnergyRegenTimerId, Timer{end});
 }

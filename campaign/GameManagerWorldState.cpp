@@ -75,12 +75,17 @@ void GameManager::ApplySavedPlayerMapPosition(Component* pc, Vector3 fallbackPos
             Vector3 position{saved->x, saved->y, saved->z};
             if (!validateAgainstMap || MapAccepts(position)) {
                 pc->transform().SetPosition(position);
+                _playerMapPositionAwaitingApply = false;
                 RememberValidPlayerMapPosition(position);
                 SnapCameraToParty();
                 return;
             }
+            // The next save writes the fallback over it: the player's file is kept first.
+            dataService.KeepCopyAside(GetActiveWorldPlayerMapPositionFile(),
+                                      "the saved position " + VectorText(position) + " is not on the map");
         }
         ApplyDefaultPlayerMapPosition(pc, fallbackPosition);
+        _playerMapPositionAwaitingApply = false;
     } catch (const std::exception& e) {
         Log::Warning(std::string("[GameManager] Could not load player map position: ") + e.what());
     }
@@ -140,6 +145,7 @@ bool GameManager::TryResolvePlayerMapPositionForSave(Vector3& position) {
 }
 
 void GameManager::SavePlayerMapPosition() {
+    if (_playerMapPositionAwaitingApply) return;
     try {
         Vector3 position;
         if (!TryResolvePlayerMapPositionForSave(position)) return;
@@ -165,6 +171,7 @@ void GameManager::LoadActiveWorldStateBeforeRuntimeObjects(const WorldDefinition
     _activeWorldStateUnsaveable = true;
     SetActiveWorldStartConfig(world);
     ClearPlayerMapPositionRuntimeSnapshots();
+    _playerMapPositionAwaitingApply = true;
     {
         SetForScope suppress(_suppressEnergyTimerSync);
         // Drops the old world's balances, reads the new world's file (with its day clock), starts

@@ -187,7 +187,8 @@ std::string GarrisonUnit::UnitSprite() const {
 
 float GarrisonUnit::UnitStat(const UnitStatSO* stat) const {
     if (!stat || !unitClass) {
-        Log::Error("UnitStat or UnitClass is null!");
+        Log::Error("UnitStat or UnitClass is null! (stat {}, class {} from {})", stat ? stat->assetName : "none",
+                   UnitClassName(unitClassEnum), unitClass ? unitClass->assetName : "no record");
         return -2;
     }
     const UnitClassSO& c = *unitClass;

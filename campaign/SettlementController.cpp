@@ -380,8 +380,13 @@ void SettlementController::TryMigrateSettlementGarrisonReseedVersionIfNeeded() {
 
 std::optional<SettlementGarrisonReseedVersionSave> SettlementController::LoadSettlementGarrisonReseedVersion() {
     TryMigrateSettlementGarrisonReseedVersionIfNeeded();
-    return SettlementGarrisonReseedVersionDataService().LoadData<SettlementGarrisonReseedVersionSave>(
-        WorldSaveContext::ActiveWorldRelativePath() + "/" + ReseedVersionFileName, false);
+    const std::string file = WorldSaveContext::ActiveWorldRelativePath() + "/" + ReseedVersionFileName;
+    JsonDataService& store = SettlementGarrisonReseedVersionDataService();
+    std::optional<SettlementGarrisonReseedVersionSave> saved = store.LoadData<SettlementGarrisonReseedVersionSave>(file, false);
+    // No version is below zero: the garrisons are reseeded and the file rewritten, so it is kept first.
+    if (saved && saved->version < 0)
+        store.KeepCopyAside(file, "the reseed version " + std::to_string(saved->version) + " is below zero");
+    return saved;
 }
 
 void SettlementController::SaveSettlementGarrisonReseedVersion() {

@@ -393,6 +393,13 @@ void SettlementsData::SaveState() const { SaveStateTo(GetActiveWorldSaveFile());
 
 void SettlementsData::SaveStateTo(const std::string& saveFile) const {
     if (!_built) return;
+    // States built from no settlement at all (a world whose layout placed none) hold nothing of the
+    // player's: written, they would replace the saved settlements with empty tables.
+    if (_runtimeSettlements.empty()) {
+        if (Files::Exists(DataService().GetCombinedPath(saveFile)))
+            Log::Warning("[SettlementsData] No settlement is loaded; {} is kept as it is.", saveFile);
+        return;
+    }
     try {
         SettlementsSaveFileV5 save;
         save.ownerBySettlementId = Json::object();

@@ -122,11 +122,13 @@ std::optional<UnitClassSO> UnitClassSO::FromJson(const Json& j, const std::strin
     if (auto it = j.find("baseStats"); it != j.end() && it->is_object()) {
         for (const auto& [statName, value] : it->items()) {
             const UnitStatSO* stat = UnitStatSO::Load(statName);
-            if (!stat || !value.is_number()) {
-                Log::Error("UnitClassSO {}: base stat \"{}\" is unknown or not a number; skipped", name, statName);
+            float number = 0;
+            if (!stat || !record_detail::ReadNumber(value, number)) {
+                Log::Error("UnitClassSO {}: base stat \"{}\" is unknown or not a number that fits a float ({}); skipped",
+                           name, statName, value.dump());
                 continue;
             }
-            c.baseStats.emplace_back(stat, value.get<float>());
+            c.baseStats.emplace_back(stat, number);
         }
     }
     if (auto it = j.find("classLevels"); it != j.end() && it->is_array())

@@ -60,6 +60,29 @@ std::optional<WorldDefinitionSO> WorldDefinitionSO::FromJson(const Json& j, cons
 
 const WorldDefinitionSO* WorldDefinitionSO::Load(const std::string& name) { return AssetCache<WorldDefinitionSO>::Get(name); }
 
+const WorldDefinitionSO* WorldDefinitionSO::LoadPlayable(const std::string& name, std::string& problem) {
+    const WorldDefinitionSO* world = Load(name);
+    if (!world) {
+        problem = "the world definition \"" + name + "\" is missing or unreadable";
+        return nullptr;
+    }
+    if (Trim(world->settlementLayoutName).empty()) {
+        problem = "the world definition \"" + name + "\" names no settlement layout";
+        return nullptr;
+    }
+    if (!world->settlementLayout) {
+        problem = "the settlement layout \"" + world->settlementLayoutName + "\" of the world \"" + name +
+                  "\" is missing or unreadable";
+        return nullptr;
+    }
+    if (world->settlementLayout->GetSettlementDefinitions().empty()) {
+        problem = "the settlement layout \"" + world->settlementLayoutName + "\" of the world \"" + name +
+                  "\" places no readable settlement";
+        return nullptr;
+    }
+    return world;
+}
+
 std::vector<const WorldDefinitionSO*> WorldDefinitionSO::LoadAll() {
     std::vector<const WorldDefinitionSO*> worlds;
     for (const std::string& name : Assets::List(WorldDefinitionsFolder))

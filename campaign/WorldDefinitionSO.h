@@ -42,6 +42,10 @@ struct WorldDefinitionSO {
 
     static std::optional<WorldDefinitionSO> FromJson(const Json& j, const std::string& name);
     static const WorldDefinitionSO* Load(const std::string& name);
+    // The definition when a world can be played from it: it loads and names a settlement layout
+    // that places at least one readable settlement. Else nullptr, with the reason in `problem`
+    // (a world without settlements would save the player's settlements over with nothing).
+    static const WorldDefinitionSO* LoadPlayable(const std::string& name, std::string& problem);
     // Every definition packaged in the folder "worlds", in record-name order.
     static std::vector<const WorldDefinitionSO*> LoadAll();
 };

@@ -49,8 +49,8 @@ std::string ParentFolder(const std::string& path) {
 }
 }  // namespace
 
-bool IDataService::ReportSaveFailure(const std::string& message) {
-    Log::Error("Unable to save data due to an error: {} ", message);
+bool IDataService::ReportSaveFailure(const std::string& file, const std::string& message) {
+    Log::Error("Unable to save data due to an error: {}: {} ", file, message);
     return false;
 }
 
@@ -92,12 +92,12 @@ bool JsonDataService::SaveJson(const std::string& relativePath, const Json& json
     try {
         text = json.dump(-1);
     } catch (const std::exception& e) {
-        return ReportSaveFailure(e.what());
+        return ReportSaveFailure(path, e.what());
     }
     std::string folder = ParentFolder(path);
     if (!folder.empty() && !Files::DirectoryExists(folder) && !Files::CreateFolder(folder))
-        return ReportSaveFailure("cannot create the folder " + folder);
-    if (!Files::WriteText(path, text)) return ReportSaveFailure("cannot write " + path);
+        return ReportSaveFailure(path, "cannot create the folder " + folder);
+    if (!Files::WriteText(path, text)) return ReportSaveFailure(path, "the file cannot be written");
     return true;
 }
 
@@ -128,7 +128,7 @@ std::optional<Json> JsonDataService::LoadJson(const std::string& relativePath, b
 
 void JsonDataService::KeepUnreadableAside(const std::string& relativePath, const std::string& reason) {
     std::string path = GetCombinedPath(relativePath);
-    Log::Error("Failed to load data due to: {} ", reason);
+    Log::Error("Failed to load data due to: {}: {} ", path, reason);
     if (std::optional<std::string> aside = Files::MoveAside(path))
         Log::Warning("JsonDataService: kept the unreadable {} aside as {}", path, *aside);
 }

@@ -36,7 +36,7 @@ public:
         try {
             json = data;
         } catch (const std::exception& e) {
-            return ReportSaveFailure(e.what());
+            return ReportSaveFailure(relativePath, e.what());
         }
         return SaveJson(relativePath, json, encrypted);
     }
@@ -81,7 +81,8 @@ public:
     virtual void KeepCopyAside(const std::string& relativePath, const std::string& reason) = 0;
 
 protected:
-    static bool ReportSaveFailure(const std::string& message);
+    // Logs a save that failed, naming the file; false.
+    static bool ReportSaveFailure(const std::string& file, const std::string& message);
 
 private:
     // A save has the JSON kind its record writes: a record or a string-keyed map is an object, a

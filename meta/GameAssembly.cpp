@@ -68,11 +68,14 @@ public:
     void InstallAsCurrent() override { NPCData::BattleNPCData::SetCurrent(NPCData::BattleNPCData::LoadPackaged()); }
 };
 
-// The settlement registry: a run-time copy of the packaged record becomes current.
+// The settlement registry: a run-time copy of the packaged record becomes current. The world
+// start-up enters is checked first, since its layout replaces the registry's settlements: a world
+// that cannot be played would write the player's settlements over with nothing.
 class SettlementsDataRecord : public IStartupRecord {
 public:
     void InstallAsCurrent() override {
         std::string problem;
+        if (!WorldDefinitionSO::LoadPlayable(StartWorldRecordName(), problem)) throw std::invalid_argument(problem);
         std::shared_ptr<SettlementData::SettlementsData> record =
             SettlementData::SettlementsData::LoadPackaged(SettlementData::SettlementsData::RecordName, &problem);
         if (!record) throw std::invalid_argument(problem + ". (Parameter 'asset')");
@@ -175,9 +178,10 @@ void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
 // one, unless a runner picked another) once every scene is up, through the world switch, which
 // places the party and puts the camera over it.
 void StartDefaultWorldAfterGameLoaded() {
-    const WorldDefinitionSO* definition = WorldDefinitionSO::Load(StartWorldRecordName());
+    std::string problem;
+    const WorldDefinitionSO* definition = WorldDefinitionSO::LoadPlayable(StartWorldRecordName(), problem);
     if (!definition) {
-        Log::Error("GameAssembly: The world definition '{}' is missing; no world is started.", StartWorldRecordName());
+        Log::Error("GameAssembly: No world is started: {}.", problem);
         return;
     }
     WorldDefinitionRuntime world = definition->ToRuntime();

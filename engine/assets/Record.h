@@ -57,8 +57,8 @@ bool FitsInteger(const Json& v) {
     return std::trunc(d) == d;
 }
 
-// Reads a JSON number into T when it fits (whole and in range for an integer; finite for a
-// floating type); false otherwise, and the target is left alone.
+// Reads a JSON number into T when it fits (whole and in range for an integer; finite and not
+// rounding to infinity for a floating type: 1e39 is no float); false otherwise, and the target is left alone.
 template <class T>
 bool ReadNumber(const Json& v, T& out) {
     if (!v.is_number()) return false;
@@ -69,9 +69,12 @@ bool ReadNumber(const Json& v, T& out) {
         else out = static_cast<T>(v.template get<int64_t>());
         return true;
     } else {
-        T value = v.template get<T>();
-        if (!std::isfinite(value)) return false;
-        out = value;
+        const long double value = v.template get<long double>();
+        // From half a step above the largest T, the nearest T is infinity.
+        const long double largest = std::numeric_limits<T>::max();
+        const long double top = largest + (largest - std::nextafter(std::numeric_limits<T>::max(), T(0))) / 2;
+        if (!std::isfinite(value) || !(std::fabs(value) < top)) return false;
+        out = static_cast<T>(value);
         return true;
     }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -44,11 +45,47 @@ bool HoldsSameBytes(const std::string& path, const void* data, size_t size) {
     return std::memcmp(held.data(), data, size) == 0;
 }
 
+// The save pass's folders still to sync, and how deep the open passes nest.
+struct FolderSyncs {
+    int passDepth = 0;
+    std::set<std::string> pending;
+    uint64_t done = 0;
+};
+FolderSyncs& Syncs() {
+    static FolderSyncs syncs;
+    return syncs;
+}
+
+void SyncFolder(const std::string& folder) {
+    ++Syncs().done;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A file system that cannot sync a folder (EINVAL) keeps its entries its own way.
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS))
+        Log::Warning("Files: cannot sync the folder {}: {}", folder, std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+}
+
+// The folder holding a renamed or created entry: synced now, or when the open save pass ends.
+void NoteChangedFolder(const fs::path& entry) {
+    std::string folder = entry.has_parent_path() ? entry.parent_path().string() : std::string(".");
+    if (Syncs().passDepth > 0) Syncs().pending.insert(std::move(folder));
+    else SyncFolder(folder);
+}
+
+// Creates the folder and those missing above it; each one created is an entry of the folder above it.
+void CreateFolders(const fs::path& folder, std::error_code& ec) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) missing.push_back(p);
+    fs::create_directories(folder, ec);
+    for (const fs::path& created : missing)
+        if (fs::is_directory(created)) NoteChangedFolder(created);
+}
+
 bool WriteAtomic(const std::string& path, const void* data, size_t size) {
     if (HoldsSameBytes(path, data, size)) return true;
     std::error_code ec;
     fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path()) CreateFolders(target.parent_path(), ec);
     std::string temp = TemporaryNameFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -76,9 +113,22 @@ bool WriteAtomic(const std::string& path, const void* data, size_t size) {
         Log::Error("Files: cannot write {}: {}", path, std::strerror(failure));
         return false;
     }
+    NoteChangedFolder(target);
     return true;
 }
 }  // namespace
+
+Files::SavePass::SavePass() { ++Syncs().passDepth; }
+
+Files::SavePass::~SavePass() {
+    FolderSyncs& syncs = Syncs();
+    if (--syncs.passDepth > 0) return;
+    std::set<std::string> folders = std::move(syncs.pending);
+    syncs.pending.clear();
+    for (const std::string& folder : folders) SyncFolder(folder);
+}
+
+uint64_t Files::FolderSyncCount() { return Syncs().done; }
 
 std::string Files::DefaultDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return Join(xdg, "vask");
@@ -133,7 +183,7 @@ bool Files::Delete(const std::string& path) {
 
 bool Files::CreateFolder(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(path, ec);
+    CreateFolders(path, ec);
     if (ec) {
         Log::Error("Files: cannot create folder {}: {}", path, ec.message());
         return false;
@@ -148,6 +198,8 @@ bool Files::Rename(const std::string& from, const std::string& to) {
         Log::Error("Files: cannot rename {} to {}: {}", from, to, ec.message());
         return false;
     }
+    NoteChangedFolder(to);
+    if (fs::path(from).parent_path() != fs::path(to).parent_path()) NoteChangedFolder(from);
     return true;
 }
 

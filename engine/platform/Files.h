@@ -24,6 +24,8 @@ public:
     // Writes beside the target, flushes, then renames over it, so a failed or torn write
     // never leaves a half file. Creates missing parent folders. A file that already holds exactly
     // these bytes is left as it is. False (and a log line) on failure.
+    // The rename lasts through a power cut only once its folder is synced too: at once, or at the
+    // end of the save pass that is open.
     static bool WriteText(const std::string& path, std::string_view text);
     static bool WriteBytes(const std::string& path, std::span<const uint8_t> bytes);
     static bool Delete(const std::string& path);
@@ -49,6 +51,19 @@ public:
     // The absolute, normalised form of a path ("." and ".." resolved by name, relative paths from the
     // working folder), with trailing '/' and '\' trimmed; the root stays "/". Links are not followed.
     static std::string FullPath(std::string_view path);
+    // One save pass: while one is open (they nest), each folder that a write renamed into or
+    // created a folder in is synced once, when the outermost pass closes, instead of after every
+    // write, so a pass that writes ten files into two folders syncs two folders. Main thread only.
+    class SavePass {
+    public:
+        SavePass();
+        ~SavePass();
+        SavePass(const SavePass&) = delete;
+        SavePass& operator=(const SavePass&) = delete;
+    };
+    // How many folder syncs this run has made (for tests and measurements).
+    static uint64_t FolderSyncCount();
+
     // Joins path parts with single slashes ("a/" + "/b" is "a/b").
     static std::string Join(std::string_view a, std::string_view b);
     template <class... Rest> static std::string Join(std::string_view a, std::string_view b, Rest... rest) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/platform/AppControl.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/MainThread.h"
 #include "engine/scene/ScratchVector.h"
@@ -379,6 +380,8 @@ void Engine::FlushDestroyed() {
 
 void Engine::Step(float unscaledDelta) {
     _playing = true;
+    // Every save of the frame is one pass: each folder written to is synced once, at the frame's end.
+    Files::SavePass savePass;
     Time::BeginFrame(unscaledDelta);
     // What other threads (and last frame's callbacks) posted runs first, before any component sees the frame.
     MainThread::RunPending();
@@ -410,6 +413,7 @@ void Engine::StepFrames(int frames, float frameDelta) {
 }
 
 void Engine::SendApplicationPause(bool paused) {
+    Files::SavePass savePass;  // the lifecycle saves are one pass
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;
@@ -420,6 +424,7 @@ void Engine::SendApplicationPause(bool paused) {
 }
 
 void Engine::SendApplicationFocus(bool focused) {
+    Files::SavePass savePass;  // the lifecycle saves are one pass
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;
@@ -431,6 +436,7 @@ void Engine::SendApplicationFocus(bool focused) {
 
 void Engine::SendApplicationQuit() {
     _playing = false;
+    Files::SavePass savePass;  // the lifecycle saves are one pass
     JoinNewBehaviours();
     auto& s = S();
     auto& list = s.behaviours;

@@ -9,9 +9,18 @@
 namespace vask {
 
 namespace {
-int CellOf(float coordinate, float size) {
-    if (size == 0) return 0;
-    return static_cast<int>(std::floor(coordinate / size));
+// The cell number of a coordinate; false when the coordinate is not finite or its cell number
+// lies outside (INT_MIN, INT_MAX] (INT_MIN marks the missing cell).
+bool CellOf(float coordinate, float size, int& cell) {
+    if (!std::isfinite(coordinate)) return false;
+    if (size == 0) {
+        cell = 0;
+        return true;
+    }
+    float number = std::floor(coordinate / size);
+    if (!(number > -2147483648.0f && number < 2147483648.0f)) return false;
+    cell = static_cast<int>(number);
+    return true;
 }
 }  // namespace
 
@@ -20,7 +29,10 @@ Vector3 Grid::CellToLocal(Vector3Int cell, Vector3 size) {
 }
 
 Vector3Int Grid::LocalToCell(Vector3 local, Vector3 size) {
-    return {CellOf(local.x, size.x), CellOf(local.y, size.y), CellOf(local.z, size.z)};
+    Vector3Int cell;
+    if (!CellOf(local.x, size.x, cell.x) || !CellOf(local.y, size.y, cell.y) || !CellOf(local.z, size.z, cell.z))
+        return NoCell;
+    return cell;
 }
 
 Vector3 Grid::CellToLocal(Vector3Int cell) const { return CellToLocal(cell, cellSize); }

@@ -2,6 +2,8 @@
 // objects; cell (x, y, z) covers local x in [x, x+1) * cellSize.x and y in [y, y+1) * cellSize.y.
 #pragma once
 
+#include <climits>
+
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
@@ -12,6 +14,10 @@ class GameObject;
 
 class Grid : public Component {
 public:
+    // The cell of a position that has none: a coordinate that is not finite, or whose cell number
+    // lies past the range of int. No layer holds a tile there: reading gives none, writing is ignored.
+    static constexpr Vector3Int NoCell{INT_MIN, INT_MIN, INT_MIN};
+
     // Size of one cell in local units. A z size of 0 puts every cell on the plane z = 0.
     Vector3 cellSize{1, 1, 0};
 

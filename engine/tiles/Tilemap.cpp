@@ -166,6 +166,7 @@ void Tilemap::WriteRow(int x0, int y, int z, const Tile* const* tiles, int count
 }
 
 void Tilemap::SetTile(Vector3Int cell, const Tile* tile) {
+    if (cell == Grid::NoCell) return;
     WriteRow(cell.x, cell.y, cell.z, &tile, 1);
     ++_revision;
 }

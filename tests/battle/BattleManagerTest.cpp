@@ -139,7 +139,18 @@ TEST_F(BattleTest, RefusedStartsChangeNothing) {
     auto& rows = NPCData::BattleNPCData::Current()->_npcs;
     auto savedRows = rows;
     auto savedTemplates = bm->battleWarriorTemplates;
+    // A knight whose speed read past float range, and one whose upgrades multiply its health past it.
+    UnitClassSO fastKnight = *UnitClassSO::LoadForClass(UnitClass::Knight);
+    for (auto& [stat, value] : fastKnight.baseStats)
+        if (stat == fastKnight.statMoveSpeed) value = std::numeric_limits<float>::infinity();
+    UnitClassSO strongKnight = *UnitClassSO::LoadForClass(UnitClass::Knight);
+    for (auto& [stat, value] : strongKnight.baseStats)
+        if (stat == strongKnight.statHealth) value = 3e38f;
     const Case cases[] = {
+        {"a speed that is not finite", [&] { gm->unitClasses[UnitClass::Knight] = &fastKnight; }, {{UnitClass::Knight, 2}},
+         "Knight soldiers have a Move Speed of inf, which the battle cannot count with"},
+        {"a health past whole numbers", [&] { gm->unitClasses[UnitClass::Knight] = &strongKnight; }, {{UnitClass::Knight, 2}},
+         "Knight soldiers have a Health of 3e+38, which the battle cannot count with"},
         {"no template for a class", [&] { bm->battleWarriorTemplates.pop_back(); }, {{UnitClass::Pikeman, 2}},
          "ally roster has unit class 'Pikeman'"},
         {"a template without a soldier",
@@ -174,6 +185,19 @@ TEST_F(BattleTest, RefusedStartsChangeNothing) {
         gm->unitClasses[UnitClass::Knight] = UnitClassSO::LoadForClass(UnitClass::Knight);
         IBattleCameraController::Current() = &camera;
     }
+    // An upgrade multiplies a stack's health past what the class's own value shows.
+    UnitClassSO upgradedKnight = *UnitClassSO::LoadForClass(UnitClass::Knight);
+    for (auto& [stat, value] : upgradedKnight.baseStats)
+        if (stat == upgradedKnight.statHealth) value = 2e9f;
+    gm->unitClasses[UnitClass::Knight] = &upgradedKnight;
+    {
+        LogCapture log;
+        EXPECT_FALSE(Start(BattleRosterSnapshot::FromGarrisonUnitsDeployable("x", {Stack(UnitClass::Knight, 2, {0})}),
+                           Roster({{UnitClass::Warrior, 3}})));
+        EXPECT_TRUE(log.Contains("Knight soldiers have a Health of 22", LogLevel::Error));
+        EXPECT_EQ(bm->ActiveEnemyCount(), 8);
+    }
+    gm->unitClasses[UnitClass::Knight] = UnitClassSO::LoadForClass(UnitClass::Knight);
     // A missing battle map is refused, not a crash.
     Object::Destroy(bm->_battleMap.get());
     Frames(1);

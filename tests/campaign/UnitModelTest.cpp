@@ -55,10 +55,32 @@ TEST(UnitStatTest, BadSlotsAreLoggedAndLeftOut) {
         EXPECT_FLOAT_EQ(m.Stack({}).UnitStat(&m.speed), -1);
         EXPECT_TRUE(log.Contains("Requesting UnitStat: Move Speed, which is not present on UnitClass: Tester"));
         EXPECT_FLOAT_EQ(m.Stack({}).UnitStat(nullptr), -2);
+        EXPECT_TRUE(log.Contains("UnitStat or UnitClass is null! (stat none, class ", LogLevel::Error));
         GarrisonUnit classless;
+        classless.unitClassEnum = UnitClass::Archer;
         EXPECT_FLOAT_EQ(classless.UnitStat(&m.health), -2);
-        EXPECT_TRUE(log.Contains("UnitStat or UnitClass is null!", LogLevel::Error));
+        EXPECT_TRUE(log.Contains("UnitStat or UnitClass is null! (stat " + m.health.assetName + ", class Archer from no record)",
+                                 LogLevel::Error));
     }
+}
+
+// A packaged stat past float range would read as infinity and stall the battle's physics.
+TEST(UnitClassRecordTest, BaseStatsThatAreNoFloatAreLoggedAndLeftOut) {
+    LogCapture log;
+    auto c = UnitClassSO::FromJson(
+        Json::parse(R"({"baseStats":{"Stats/Health":60,"Stats/MoveSpeed":1e39,"Stats/Damage":-1e300,"Stats/AttackSpeed":"x"}})"),
+        "Units/Test");
+    ASSERT_TRUE(c);
+    float value = 0;
+    EXPECT_TRUE(c->TryGetBaseStat(UnitStatSO::Load("Stats/Health"), value));
+    EXPECT_EQ(value, 60);
+    for (const char* stat : {"Stats/MoveSpeed", "Stats/Damage", "Stats/AttackSpeed"}) {
+        SCOPED_TRACE(stat);
+        EXPECT_FALSE(c->TryGetBaseStat(UnitStatSO::Load(stat), value));
+        EXPECT_TRUE(log.Contains(std::string("UnitClassSO Units/Test: base stat \"") + stat + "\" is unknown or not a number",
+                                 LogLevel::Error));
+    }
+    EXPECT_TRUE(log.Contains("(1e+39)", LogLevel::Error));
 }
 
 TEST(UnitLevelTest, LevelsFollowTheLastFilledSlot) {

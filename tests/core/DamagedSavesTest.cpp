@@ -2,8 +2,8 @@
 // numbers out of range or past 2^32, negative counts, fractions, nesting deeper than any save): it
 // starts and quits cleanly, every other file of the player's comes through as it was, and each
 // file that did not load whole is kept aside as the player had it. Also: start-up with the packaged
-// settlement registry missing or unreadable stops before anything is written, and temporary files
-// of interrupted saves are cleared away.
+// settlement registry, the start world's record or its settlement layout missing or unusable stops
+// before anything is written, and temporary files of interrupted saves are cleared away.
 //
 // Each damaged file is its own case, so the runs go side by side. The player's folder they start
 // from takes two runs of the game to make; the first case to need it makes it once for the build
@@ -161,6 +161,7 @@ const std::vector<Case>& DamagedCases() {
         {"fractional gems", "currency_global_cache.json", R"({"balances":{"GEM":12.5,"ENERGY":5},"metadata":{}})"},
         {"gems past 2^63", "currency_global_cache.json",
          R"({"balances":{"GEM":9223372036854775808,"ENERGY":5},"metadata":{}})"},
+        {"negative energy", "currency_global_cache.json", R"({"balances":{"GEM":12,"ENERGY":-1},"metadata":{}})"},
         {"profile currencies nested deep", "currency_global_cache.json",
          R"({"balances":{"GEM":12,"ENERGY":5},"metadata":{"x":)" + Deep() + "}}"},
 
@@ -170,6 +171,8 @@ const std::vector<Case>& DamagedCases() {
         {"fractional food", "worlds/default/currency_cache.json", R"({"balances":{"COIN":250,"FOOD":1.5},"metadata":{}})"},
         {"a seeded flag that is a number", "worlds/default/currency_cache.json",
          R"({"balances":{"COIN":250},"metadata":{"__WORLD_LOCAL_SEEDED__":1.5}})"},
+        {"negative coins", "worlds/default/currency_cache.json",
+         R"({"balances":{"COIN":-1,"FOOD":40,"XP":9},"metadata":{"__IN_GAME_DAY_REMAINING_MS__":"90500","__WORLD_LOCAL_SEEDED__":"1"}})"},
         {"world currencies nested deep", "worlds/default/currency_cache.json",
          R"({"balances":{"COIN":)" + Deep() + "}}"},
 
@@ -193,6 +196,12 @@ const std::vector<Case>& DamagedCases() {
          R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitClassName":2,"unitExp":1.5}]}})"},
         {"garrisons nested deep", "worlds/default/garrisons.json",
          R"({"Player":{"garrisonUnitsSave":[{"unitCount":7,"unitUpgrades":)" + Deep() + "}]}}"},
+
+        {"a position past 2^63", "worlds/default/player_map_position.json",
+         R"({"x":9223372036854775808,"y":9223372036854775808,"z":0})"},
+        {"a position in the sea", "worlds/default/player_map_position.json", R"({"x":-900.0,"y":-900.0,"z":0.0})"},
+
+        {"a negative reseed version", "worlds/default/settlement_garrison_reseed_version.json", R"({"version":-1})"},
 
         {"empty settlements", "worlds/default/settlements.json", "", false},
         {"torn settlements", "worlds/default/settlements.json", tornSettlements()},
@@ -450,6 +459,72 @@ TEST_F(DamagedSavesTest, AMissingOrUnreadableSettlementRegistryStopsStartUpBefor
     EXPECT_EQ(RunGame("VASK_ASSETS=\"" + assets + "\""), 0) << RunLog();
     EXPECT_NE(RunLog().find("Game loaded"), std::string::npos);
     EXPECT_EQ(Take(data.path()), player);
+    fs::remove_all(assets, ec);
+}
+
+// The packaged data as the game's, linked file by file, with the record at `relative` replaced by
+// `text`; the folder's path.
+std::string PackagedDataWith(const std::string& folder, const std::string& relative, const std::string& text) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::path source = Assets::Root(), target = folder;
+    fs::create_directories(target);
+    // Along the replaced record's folders, real folders whose other entries are links.
+    for (const fs::path& part : fs::path(relative).parent_path()) {
+        for (const auto& entry : fs::directory_iterator(source))
+            if (entry.path().filename() != part) fs::create_symlink(entry.path(), target / entry.path().filename());
+        source /= part;
+        target /= part;
+        fs::create_directories(target);
+    }
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != fs::path(relative).filename())
+            fs::create_symlink(entry.path(), target / entry.path().filename());
+    EXPECT_TRUE(Files::WriteText((fs::path(folder) / relative).string(), text));
+    return folder;
+}
+
+TEST_F(DamagedSavesTest, AnUnusableStartWorldOrLayoutStopsStartUpBeforeAnyWrite) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const Snapshot player = Player().files;
+    ASSERT_TRUE(player.count("worlds/default/settlements.json"));
+    const std::string assets = data.File("../" + fs::path(data.path()).filename().string() + "-assets");
+    const std::string layoutFile = "worlds/default/SettlementLayout.json";
+    const std::string layout = *Files::ReadText(Files::Join(Assets::Root(), layoutFile));
+    Json emptied = Json::parse(layout);
+    for (Json& entry : emptied["entries"]) {
+        entry["settlementData"] = "";
+        entry["settlementTemplate"] = "";
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a torn layout", layoutFile, layout.substr(0, 100)},
+        {"an empty layout", layoutFile, ""},
+        {"a layout that is null", layoutFile, "null"},
+        {"a layout that is a list", layoutFile, "[]"},
+        {"a layout with no entries", layoutFile, "{}"},
+        {"a layout nested deep", layoutFile, "{\"entries\":" + Deep() + "}"},
+        {"a layout with its texts emptied", layoutFile, emptied.dump()},
+        {"an empty world record", "worlds/default.json", "{}"},
+        {"a world record naming a missing layout", "worlds/default.json",
+         R"({"worldId":"default","settlementLayout":"worlds/default/NoSuchLayout"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackagedDataWith(assets, c.file, c.text);
+        Restore(data.path(), player);
+
+        EXPECT_NE(RunGame("VASK_ASSETS=\"" + assets + "\""), 0);
+        EXPECT_EQ(Take(data.path()), player);  // every file as it was, and nothing new
+        std::string log = RunLog();
+        EXPECT_EQ(log.find("Game loaded"), std::string::npos) << log;
+        EXPECT_NE(log.find("Start-up stopped, no save was touched"), std::string::npos) << log;
+    }
+    std::error_code ec;
     fs::remove_all(assets, ec);
 }
 

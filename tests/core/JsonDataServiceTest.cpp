@@ -155,7 +155,7 @@ TEST_F(JsonDataServiceTest, UnreadableFilesAreKeptAsideBeforeTheNextSave) {
         DataLoadStatus status = DataLoadStatus::Loaded;
         EXPECT_FALSE((store.LoadData<std::map<std::string, int>>("counts.json", false, &status))) << c.name;
         EXPECT_EQ(status, DataLoadStatus::Unreadable) << c.name;
-        EXPECT_TRUE(log.Contains("Failed to load data due to: ", LogLevel::Error)) << c.name;
+        EXPECT_TRUE(log.Contains("Failed to load data due to: " + Data("counts.json") + ": ", LogLevel::Error)) << c.name;
         EXPECT_TRUE(log.Contains(keptAs, LogLevel::Warning)) << c.name;
         EXPECT_FALSE(Files::Exists(Data("counts.json"))) << c.name;
         EXPECT_EQ(Files::ReadText(Data(keptAs)).value_or(""), c.text) << c.name;

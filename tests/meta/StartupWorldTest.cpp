@@ -11,6 +11,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
+#include "meta/GameTestSupport.h"
 #include "meta/WorldSwitchService.h"
 
 namespace vask::test {
@@ -28,10 +29,16 @@ protected:
         RegistryTest::TearDown();
         MapRuntimeLinks::Current() = MapRuntimeLinks{};
     }
-    void StartGame() {
+    void StartGame(int frames = 20) {
         RegisterGameScenes();
         SceneManager::LoadNow(BootstrapSceneName);
-        Frames(20);
+        Frames(frames);
+    }
+    // The game quits, and its objects and game-wide state go, as when the app ends.
+    void QuitGame() {
+        Engine::SendApplicationQuit();
+        Engine::Reset();
+        ResetGameState();
     }
 };
 
@@ -112,6 +119,34 @@ TEST_F(StartupWorldTest, TheWorldLoadsBehindTheLoadingScreenAndBakesEachShapeOnc
         auto* collider = shape->gameObject()->GetComponent<PolygonCollider2D>();
         ASSERT_NE(collider, nullptr) << shape->gameObject()->name;
         EXPECT_GT(collider->pathCount(), 0);
+    }
+}
+
+// Until the world's saved position is applied, the party stands where the scene put it: a quit in
+// any frame of start-up (before, during or after the world load) keeps the saved position.
+TEST_F(StartupWorldTest, AQuitInAnyFrameOfStartUpKeepsThePartysSavedPosition) {
+    StartGame();
+    const WorldDefinitionRuntime world = WorldDefinitionSO::Load("worlds/default")->ToRuntime();
+    const Vector3 saved = NearbyLand(SingletonService::Current()->Get<MapManager>(), world.playerSpawnPosition, 3);
+    ASSERT_TRUE(SingletonService::Current()->Get<MapManager>()->IsValidMapPosition(saved));
+    const std::string file = "worlds/default/player_map_position.json";
+    auto savedPosition = [&]() -> std::optional<Vector3> {
+        auto j = ReadJson(file);
+        if (!j) return std::nullopt;
+        return Vector3{(*j)["x"].get<float>(), (*j)["y"].get<float>(), (*j)["z"].get<float>()};
+    };
+    for (int frames = 0; frames <= 12; ++frames) {
+        SCOPED_TRACE(frames);
+        QuitGame();
+        WriteFile(file, Json{{"x", saved.x}, {"y", saved.y}, {"z", saved.z}}.dump());
+        StartGame(frames);
+        if (frames == 12) {
+            auto* party = GameManager::Current()->playerController.get();
+            ASSERT_NE(party, nullptr);
+            EXPECT_EQ(party->transform().position(), saved);
+        }
+        Engine::SendApplicationQuit();
+        EXPECT_EQ(savedPosition(), saved);
     }
 }
 

@@ -56,6 +56,11 @@ TEST_F(EnergyAndDayTest, RefillCreditsDuePointsUpToTheCapAndKeepsTheTimersPhase)
         EXPECT_EQ(TimerEndMinutes(timers), c.endAfter);
         if (c.energyAfter != c.energy) EXPECT_EQ(ProfileFile()["balances"]["ENERGY"], c.energyAfter);
     }
+    // A saved end at the first tick of all: every point is due, and the count does not wrap round.
+    gm->_balances["ENERGY"] = 2;
+    timers->timers["energy_regen"] = Timer{std::numeric_limits<int64_t>::min()};
+    gm->ApplyPassiveEnergyRegenFromElapsedRealTime();
+    EXPECT_EQ(gm->GetResourceBalance("ENERGY", -99), 7);
 }
 
 TEST_F(EnergyAndDayTest, AnIntervalOfZeroOrLessSkipsTheRefillWithAWarningEachTime) {
@@ -91,6 +96,13 @@ TEST_F(EnergyAndDayTest, ReAnchoringMovesAPassedEndToTheNextBoundaryOfItsGrid) {
         EXPECT_EQ((timers->GetTimer("energy_regen")->endsAtUtcTicks - now) / Minute, c.expectedEndMinutes)
             << c.previousEndMinutes;
     }
+    // The grid of an end at the first tick of all: its next boundary lies within one interval.
+    const int64_t first = std::numeric_limits<int64_t>::min(), interval = 30 * Minute;
+    gm->SyncEnergyRegenTimer(first, now);
+    const int64_t next = timers->GetTimer("energy_regen")->endsAtUtcTicks;
+    EXPECT_GT(next, now);
+    EXPECT_LE(next, now + interval);
+    EXPECT_EQ((static_cast<uint64_t>(next) - static_cast<uint64_t>(first)) % interval, 0u);
 }
 
 TEST_F(EnergyAndDayTest, AddEnergyStaysUnderTheCapAndEveryGrantGoesThroughIt) {

@@ -91,14 +91,42 @@ TEST_F(WorldStateTest, OnlyTheWorldSwitchTestsASavedPositionAgainstTheMap) {
 
     gm->ApplySavedPlayerMapPosition(token, {1, 1, 0}, false);  // the token registering at start-up
     EXPECT_EQ(token->transform().position(), (Vector3{-5, 3, 0}));
+    LogCapture log;
     gm->ApplySavedPlayerMapPosition(token, {1, 1, 0}, true);  // the world switch: the spawn instead
     EXPECT_EQ(token->transform().position(), (Vector3{1, 1, 0}));
     EXPECT_EQ(snaps, 2);
+    // The next save writes the spawn: the refused position is kept for the player first.
+    EXPECT_EQ(Files::ReadText(data.File("worlds/default/player_map_position.json.corrupt")),
+              R"({"x":-5.0,"y":3.0,"z":0.0})");
+    EXPECT_TRUE(log.Contains("player_map_position.json loaded in part (the saved position (-5.00, 3.00, 0.00) is not on the map)",
+                             LogLevel::Warning));
 
     Files::Delete(data.File("worlds/default/player_map_position.json"));
     WriteFile("worlds/default/player_map_position.json", "{ not json");
     gm->ApplySavedPlayerMapPosition(token, {3, 3, 0}, true);  // unreadable: the fallback
     EXPECT_EQ(token->transform().position(), (Vector3{3, 3, 0}));
+}
+
+// Between a world's load and the placing of the token on its map, the token still stands where the
+// previous world left it: no save may write that over the new world's saved position.
+TEST_F(WorldStateTest, NoSaveWritesAPositionBeforeTheLoadedWorldsSavedOneIsApplied) {
+    GameManager* gm = StartRun();
+    Garrison* token = MakeToken(gm, {2, 2, 0});
+    LandIsEastOfZero();
+    WriteFile("worlds/europe/player_map_position.json", R"({"x":6.0,"y":1.0,"z":0.0})");
+    WorldDefinitionRuntime world = WorldDefinitionSO::Load("worlds/europe")->ToRuntime();
+    WorldSaveContext::CommitActiveWorld(&world);
+    gm->LoadActiveWorldStateBeforeRuntimeObjects(&world);
+    Engine::SendApplicationPause(true);
+    Engine::SendApplicationFocus(false);
+    gm->SaveActiveWorldState();
+    EXPECT_EQ(SavedPosition("europe"), (Vector3{6, 1, 0}));
+
+    gm->ApplyActiveWorldStateToRuntimeObjects(&world);
+    EXPECT_EQ(token->transform().position(), (Vector3{6, 1, 0}));
+    token->transform().SetPosition({3, 3, 0});
+    Engine::SendApplicationPause(true);
+    EXPECT_EQ(SavedPosition("europe"), (Vector3{3, 3, 0}));
 }
 
 TEST_F(WorldStateTest, TheLegacyRootPositionIsCopiedIntoTheDefaultWorldWhicheverWorldIsActive) {

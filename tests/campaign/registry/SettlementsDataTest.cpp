@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RegistryTestSupport.h"
+#include "campaign/WorldSettlementLayoutSO.h"
 
 namespace vask::test {
 namespace {
@@ -95,6 +96,27 @@ TEST_F(SettlementsDataTest, InstallingWithNoFileLeavesAVersion5FileBehind) {
     EXPECT_EQ(saved["ownerBySettlementId"]["main.ctr_beliza"], 1);
     EXPECT_FALSE(saved["customNameBySettlementId"].contains("main.ctr_beliza"));
     EXPECT_EQ(SettlementsData::Current()->TotalSettlementCount(), 3);
+}
+
+// A world whose layout places no settlement (missing, damaged, emptied) builds no states: its
+// saves must leave the player's settlements as they were, whichever path saves.
+TEST_F(SettlementsDataTest, StatesOfALayoutWithoutSettlementsNeverReplaceTheSavedOnes) {
+    Install()->ChangeSettlementOwnership("main.tun_skaly", OwnerType::Player);
+    const std::string before = *Files::ReadText(data.File(WorldFile));
+    WorldSettlementLayoutSO empty;
+    LogCapture log;
+    SettlementsData::LoadForWorld(&empty);
+    EXPECT_EQ(SettlementsData::Current()->TotalSettlementCount(), 0);
+    SettlementsData::LoadForWorld(nullptr);
+    SettlementsData::Current()->SaveState();
+    SettlementsData::Current()->DeclareHostilityTowardsFaction(OwnerType::Sands);
+    EXPECT_EQ(*Files::ReadText(data.File(WorldFile)), before);
+    EXPECT_TRUE(log.Contains(std::string(WorldFile) + " is kept as it is", LogLevel::Warning));
+    // With its layout back, the world has the player's settlement again.
+    WorldSettlementLayoutSO layout;
+    for (auto& d : defs) layout.entries.push_back({.settlementData = d.get()});
+    SettlementsData::LoadForWorld(&layout);
+    EXPECT_EQ(State("main.tun_skaly")->ownerType, OwnerType::Player);
 }
 
 TEST_F(SettlementsDataTest, SavedEnumValuesOutsideTheirRangeAreRejected) {

@@ -70,6 +70,39 @@ TEST(FilesTest, AWriteOfTheSameBytesLeavesTheFileAsItIs) {
     EXPECT_EQ(Files::ListFiles(data.File("")), std::vector<std::string>{"save.json"});
 }
 
+// A rename lasts through a power cut once its folder is synced: after each write on its own, once
+// per folder for a whole save pass, and for a new folder also the folder holding it.
+TEST(FilesTest, FoldersAreSyncedAfterEachWriteOrOnceAtTheEndOfASavePass) {
+    TempDataFolder data;
+    ASSERT_TRUE(Files::WriteText(data.File("a.json"), "1"));
+    uint64_t before = Files::FolderSyncCount();
+    ASSERT_TRUE(Files::WriteText(data.File("a.json"), "2"));
+    EXPECT_EQ(Files::FolderSyncCount(), before + 1);
+    ASSERT_TRUE(Files::WriteText(data.File("worlds/default/b.json"), "1"));  // and "worlds", "worlds/default"
+    EXPECT_EQ(Files::FolderSyncCount(), before + 4);
+
+    before = Files::FolderSyncCount();
+    {
+        Files::SavePass pass;
+        {
+            Files::SavePass inner;  // passes nest: the outermost one syncs
+            for (int i = 0; i < 5; ++i) {
+                ASSERT_TRUE(Files::WriteText(data.File("a.json"), std::to_string(i)));
+                ASSERT_TRUE(Files::WriteText(data.File("worlds/default/b.json"), std::to_string(i)));
+            }
+            ASSERT_TRUE(Files::WriteText(data.File("worlds/europe/c.json"), "1"));
+            ASSERT_TRUE(Files::MoveAside(data.File("a.json")));
+        }
+        EXPECT_EQ(Files::FolderSyncCount(), before);
+    }
+    // The root, "worlds" (which gained "europe"), "worlds/default" and "worlds/europe".
+    EXPECT_EQ(Files::FolderSyncCount(), before + 4);
+    EXPECT_EQ(*Files::ReadText(data.File("a.json.corrupt")), "4");
+    before = Files::FolderSyncCount();
+    ASSERT_TRUE(Files::CreateFolder(data.File("worlds/north")));
+    EXPECT_EQ(Files::FolderSyncCount(), before + 1);
+}
+
 // Two saves of one file may overlap (two copies of the game on one data folder): neither may
 // take over or truncate the other's temporary file.
 TEST(FilesTest, AnotherWritersTemporaryFileIsLeftAlone) {
@@ -346,6 +379,8 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
         {R"({"count": 4294967296})", "count"},
         {R"({"rate": false})", "rate"},
         {R"({"rate": 1e300})", "rate"},                // beyond a float
+        {R"({"rate": 1e39})", "rate"},
+        {R"({"rate": -3.41e38})", "rate"},
         {R"({"small": 1.5})", "small"},                // a fraction where a whole number belongs
         {R"({"big": 1.5})", "big"},
         {R"({"count": 0.25})", "count"},
@@ -372,7 +407,7 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
     }
     record_detail::MisfitScope misfits;
     auto edges = ParseRecord<Numbers>(
-        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": 2, "kind": 2,
+        R"({"small": -2147483648, "big": 9223372036854775807, "count": 4294967295, "rate": -3.4028235e38, "kind": 2,
             "slots": [3.0, -1]})",
         "numbers");
     EXPECT_EQ(misfits.Count(), 0);
@@ -380,7 +415,7 @@ TEST(RecordTest, NumbersThatDoNotFitTheirMemberKeepTheDefaultAndWarn) {
     EXPECT_EQ(edges->small, std::numeric_limits<int>::min());
     EXPECT_EQ(edges->big, std::numeric_limits<int64_t>::max());
     EXPECT_EQ(edges->count, std::numeric_limits<uint32_t>::max());
-    EXPECT_EQ(edges->rate, 2);
+    EXPECT_EQ(edges->rate, std::numeric_limits<float>::lowest());  // the largest float, as written short
     EXPECT_EQ(edges->kind, Kind::Two);
     EXPECT_EQ(edges->slots, (std::vector<int>{3, -1}));  // a whole number written with a point fits
 }

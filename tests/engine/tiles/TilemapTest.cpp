@@ -2,6 +2,7 @@
 // conversions of a scaled, moved grid.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -159,6 +160,30 @@ TEST_F(TilemapTest, CellConversionsFollowTheGridAndLayerTransforms) {
     Tilemap* loose = GameObject::Create("Loose")->AddComponent<Tilemap>();
     EXPECT_EQ(loose->WorldToCell({-0.5f, 2.5f, 0}), (Vector3Int{-1, 2, 0}));
     EXPECT_EQ(loose->GetCellCenterWorld({-1, 2, 0}), Vector3(-0.5f, 2.5f, 0));
+}
+
+// A saved or computed position can be anything: what has no cell number maps to no cell.
+TEST_F(TilemapTest, PositionsThatAreNotFiniteOrPastTheCellRangeHaveNoCell) {
+    Grid* grid = MakeGrid({0.5f, 0.5f, 0});
+    Tilemap* layer = grid->CreateLayer("Layer");
+    layer->FillBlock(BoundsInt(-2, -2, 0, 4, 4, 1), &land);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* name; Vector3 world; };
+    for (Case c : {Case{"past 2^63", {9.223372e18f, 9.223372e18f, 0}}, {"far below", {-2e9f, 0, 0}},
+                   {"just past the cell range", {1073741824.0f, 0, 0}},
+                   {"the missing cell's number", {-1073741824.0f, 0, 0}}, {"infinite", {inf, 0, 0}},
+                   {"minus infinite", {0, -inf, 0}}, {"not a number", {nan, 0, 0}}, {"z not a number", {0, 0, nan}}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(layer->WorldToCell(c.world), Grid::NoCell);
+        EXPECT_EQ(grid->WorldToCell(c.world), Grid::NoCell);
+        EXPECT_EQ(layer->GetTile(layer->WorldToCell(c.world)), nullptr);
+    }
+    // The last cells of the range are cells; the missing cell holds no tile even when written.
+    EXPECT_EQ(layer->WorldToCell({-1073741696.0f, 0, 0}), (Vector3Int{-2147483392, 0, 0}));
+    EXPECT_EQ(layer->WorldToCell({1073741760.0f, 0, 0}), (Vector3Int{2147483520, 0, 0}));
+    layer->SetTile(Grid::NoCell, &sea);
+    EXPECT_EQ(layer->GetTile(Grid::NoCell), nullptr);
+    EXPECT_EQ(layer->tileCount(), 16);
 }
 
 TEST_F(TilemapTest, AnInactiveLayerReadsAndWritesLikeAnActiveOne) {
