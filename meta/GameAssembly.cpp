@@ -144,6 +144,10 @@ void BuildGameScene() {
     static MapTilesForBattle mapTilesForBattle;
     IBattleMapTileSource::Current() = &mapTilesForBattle;
     BuildMapHudObjects();
+    // The campaign and siege markers, drawn above the settlements.
+    GameObject* markers = GameObject::CreateInactive("CampaignArmyVisualManager");
+    markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
+    markers->SetActive(true);
     BuildEconomyGameSceneObjects();
 }
 

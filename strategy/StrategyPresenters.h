@@ -1,32 +1,17 @@
 // The strategic layer's scene objects that the campaign and the map reach: the marker manager, the
 // threat panel, the diplomacy panel, campaign army markers and roaming squads.
-// Not built yet: no marker is placed, no threat indicator shown and the diplomacy panel is empty.
+// Not built yet: no threat indicator is shown and the diplomacy panel is empty. The markers live in
+// CampaignArmyVisualManager.h.
 #pragma once
 
 #include <string>
 
 #include "campaign/OwnerType.h"
 #include "engine/scene/Component.h"
+#include "strategy/CampaignArmyMarker.h"
+#include "strategy/CampaignArmyVisualManager.h"
 
 namespace vask {
-
-// The campaign and siege markers of the map.
-class CampaignArmyVisualManager : public Component {
-public:
-    static CampaignArmyVisualManager* Current() { return _current.get(); }
-    // Forgets every marker (none is placed yet, so only the count goes back to 0).
-    void ClearAllMarkers() { _markerCount = 0; }
-    int markerCount() const { return _markerCount; }
-
-    void Awake() override { _current = this; }
-    void OnDestroy() override {
-        if (_current.get() == this) _current.Reset();
-    }
-
-private:
-    int _markerCount = 0;
-    static inline Ref<CampaignArmyVisualManager> _current;
-};
 
 // The threat indicators of the HUD.
 class ThreatIndicatorPanel : public Component {
@@ -59,15 +44,6 @@ public:
 
 private:
     static inline Ref<DiplomacyPanelController> _current;
-};
-
-// A campaign army or siege marker on the map.
-class CampaignArmyMarker : public Component {
-public:
-    std::string id;
-    bool inputEnabled = true;
-    // Only while the marker is active and enabled, its input is on and it has an id.
-    bool CanPlayerInteract() const { return isActiveAndEnabled() && inputEnabled && !id.empty(); }
 };
 
 // A roaming squad on the campaign map.
