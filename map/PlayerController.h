@@ -51,6 +51,8 @@ public:
     bool teleportArmed() const { return _teleportOnNextMoveTo; }
 
     void ClearFollowEngagementTarget() { _followEngagementTarget.Reset(); }
+    // Chases the object as a tap on it would.
+    void SetFollowEngagementTarget(GameObject* target) { _followEngagementTarget = target; }
     void StartMovingTo(Vector3 worldPos);
     void TeleportTo(Vector3 worldPos);
 
