@@ -63,6 +63,8 @@ public:
     void OnMoveToInputAction(const InputActionContext& context) { HandleMoveToPointerInput(context); }
     void OnDevMoveToInputAction(const InputActionContext& context);
     void HandleMoveToPointerInput(const InputActionContext& context);
+    // A tap on the map at that point: a chase of a marker or squad there, else a walk to it.
+    void HandleMoveToWorldTap(Vector3 world);
 
     void ManagedFixedUpdate() override;
 
