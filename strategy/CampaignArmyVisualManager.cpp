@@ -145,6 +145,7 @@ void CampaignArmyVisualManager::ClearAllMarkers() {
     _activeCampaigns.clear();
     _activeSieges.clear();
     _missingPositionWarnings.clear();
+    _settlementsById.clear();
     _refreshQueued = false;
 }
 
@@ -270,8 +271,13 @@ void CampaignArmyVisualManager::RefreshSiegeMarkers() {
 // ---- Motion ----
 
 bool CampaignArmyVisualManager::TryGetSettlementPosition(const std::string& settlementId, Vector3& position) {
-    SettlementController* settlement = DiplomacyService::FindSettlementController(settlementId);
-    if (!settlement) return false;
+    auto cached = _settlementsById.find(settlementId);
+    SettlementController* settlement = cached != _settlementsById.end() ? cached->second.get() : nullptr;
+    if (!settlement) {
+        settlement = DiplomacyService::FindSettlementController(settlementId);
+        if (!settlement) return false;
+        _settlementsById[settlementId] = settlement;
+    }
     position = Flat(settlement->transform().position());
     return true;
 }
@@ -359,7 +365,7 @@ void CampaignArmyVisualManager::UpdateCampaignMarkerPositions() {
 
 // ---- Siege placement ----
 
-bool CampaignArmyVisualManager::FindMatchingCampaignSource(const SiegeSave& siege, Vector3& source) const {
+bool CampaignArmyVisualManager::FindMatchingCampaignSource(const SiegeSave& siege, Vector3& source) {
     if (TryGetSettlementPosition(siege.sourceSettlementId, source)) return true;
     for (const CampaignArmySave& campaign : _activeCampaigns)
         if (campaign.owner == siege.attackerOwner && campaign.targetSettlementId == siege.targetSettlementId)

@@ -20,6 +20,8 @@
 
 namespace vask {
 
+class SettlementController;
+
 class CampaignArmyVisualManager : public Component {
 public:
     static constexpr float ArrivalResolveDistance = 0.05f;
@@ -79,7 +81,8 @@ public:
     void BuildSiegePositionCandidates(Vector3 target, Vector3 direction, Vector3 (&out)[SiegeCandidateCount]) const;
     Vector3 GetSiegePosition(Vector3 target, const Vector3* source);
     static bool IsValidWorldPosition(Vector3 position);
-    static bool TryGetSettlementPosition(const std::string& settlementId, Vector3& position);
+    // The live settlement's position with z 0; remembered per id so a frame allocates nothing.
+    bool TryGetSettlementPosition(const std::string& settlementId, Vector3& position);
     // Warns about the key the first time only, until the markers are cleared.
     void LogMissingPositionOnce(const std::string& key, const std::string& sourceId, const std::string& targetId);
     // The battle flow, a world switch and open popups may refuse a marker's click.
@@ -96,7 +99,7 @@ private:
     void RefreshCampaignMarkers();
     void RefreshSiegeMarkers();
     CampaignArmyMarker* CreateMarker(const std::string& id);
-    bool FindMatchingCampaignSource(const SiegeSave& siege, Vector3& source) const;
+    bool FindMatchingCampaignSource(const SiegeSave& siege, Vector3& source);
     Routine RefreshAfterFrame();
 
     std::map<std::string, Ref<CampaignArmyMarker>, std::less<>> _campaignMarkers;
@@ -105,6 +108,7 @@ private:
     std::set<std::string, std::less<>> _missingPositionWarnings;
     std::vector<CampaignArmySave> _activeCampaigns;
     std::vector<SiegeSave> _activeSieges;
+    std::map<std::string, Ref<SettlementController>, std::less<>> _settlementsById;
     std::vector<std::string> _arrivedThisFrame;  // kept between frames so a frame allocates nothing
     bool _refreshQueued = false;
     bool _subscribed = false;

@@ -146,9 +146,12 @@ TEST_F(CampaignMarkerTest, TheContactGateEngagesOnlyWhenEverythingAllows) {
         marker->TryEngageOverlappingPlayer(c.useStranger ? static_cast<Collider2D*>(strangerCollider) : PartyCollider());
         EXPECT_EQ(calls, c.engages ? 1 : 0);
         EXPECT_EQ(marker->BattleFlowArmed(), c.engages);
-        if (std::string(c.name) == "no units")
+        if (std::string(c.name) == "no units") {
             EXPECT_TRUE(log.Contains("CampaignArmyMarker: Cannot engage Campaign 'c1' - player army has no units."));
-        if (std::string(c.name) == "input off") EXPECT_FALSE(marker->inputCollider->enabled());
+        }
+        if (std::string(c.name) == "input off") {
+            EXPECT_FALSE(marker->inputCollider->enabled());
+        }
         if (c.engages) {
             // Armed once, a second contact does nothing.
             calls = 0;
@@ -382,7 +385,9 @@ TEST_F(CampaignMarkerTest, MarkerClicksAreRefusedWhileBusySwitchingOrBehindAPopu
         c.arrange();
         LogCapture log;
         EXPECT_EQ(manager->OnCampaignMarkerClicked(id), c.starts);
-        if (c.warning) EXPECT_TRUE(log.Contains(c.warning));
+        if (c.warning) {
+            EXPECT_TRUE(log.Contains(c.warning));
+        }
         flow->_battlePanelOpen = false;
         screens.resultPanel->panelPopup->HidePopup(true);
         flags.isSwitching = false;

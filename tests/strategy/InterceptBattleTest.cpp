@@ -186,12 +186,15 @@ TEST_F(InterceptBattleTest, OutcomesResolveTheCampaignOrSiegeAndTearTheGarrisonD
             EXPECT_EQ(left.remainingDaysToArrival, daysLeft);
             EXPECT_TRUE(log.Contains("[Diplomacy] Campaign intercept failed; campaign continues: " + armyId + "."));
         }
-        if (!c.siege && c.outcome == BattleOutcome::Victory)
+        if (!c.siege && c.outcome == BattleOutcome::Victory) {
             EXPECT_TRUE(log.Contains("[Diplomacy] Campaign intercepted and destroyed by player: " + armyId + "."));
-        if (!c.siege && c.survivors == 0)
+        }
+        if (!c.siege && c.survivors == 0) {
             EXPECT_TRUE(log.Contains("[Diplomacy] Campaign removed after losing all units: " + armyId + "."));
-        if (c.siege && c.outcome == BattleOutcome::Victory)
+        }
+        if (c.siege && c.outcome == BattleOutcome::Victory) {
             EXPECT_TRUE(log.Contains("[Diplomacy] Siege relieved by player victory: test.home."));
+        }
         EXPECT_EQ(State("test.home")->ownerType, c.homeOwner);
         EXPECT_EQ(Transient(garrisonId), nullptr);
         EXPECT_TRUE(DiplomacyService::CampaignBattleByGarrisonId.empty());
