@@ -35,6 +35,7 @@
 #include "strategy/CampaignArmyService.h"
 #include "strategy/DiplomacyService.h"
 #include "strategy/FactionAiService.h"
+#include "StrategyBenchSupport.h"
 #include "strategy/BareSettlement.h"  // tests/strategy: the suites' bare settlement
 
 namespace {
@@ -45,36 +46,10 @@ using SettlementData::SettlementDataSO;
 using SettlementData::SettlementsData;
 using SettlementData::SettlementState;
 
-constexpr float FrameTime = 1.0f / 60.0f;
-
-// A private data folder for one benchmark, removed with it.
-struct DataFolder {
-    std::string path;
-    DataFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
-        char* made = ::mkdtemp(templ.data());
-        path = made ? made : templ;
-        Files::SetDataFolder(path);
-        Prefs::Reload();
-    }
-    ~DataFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-void ResetGame() {
-    Engine::Reset();
-    EventBusService::ClearAllHandlers();
-    SingletonService::ResetCurrent();
-    WorldSaveContext::Reset();
-    SettlementsData::ResetCurrent();
-    DiplomacyService::ResetForTests();
-    SettlementController::ResetGarrisonReseedDecision();
-    SettlementController::SettlementVarietyMigrationStore::ResetCache();
-    CampaignLinks::Current() = CampaignLinks{};
-    MapRuntimeLinks::Current() = MapRuntimeLinks{};
-}
+using bench::DataFolder;
+using bench::FrameTime;
+using bench::ResetGame;
+using bench::StartDefaultWorld;
 
 GarrisonUnitPtr Warriors(int count) {
     auto u = std::make_shared<GarrisonUnit>();
@@ -122,18 +97,6 @@ struct GeneratedWorld {
         DiplomacyService::EnsureLoaded();
     }
 };
-
-// The real start-up into the world "default", headless.
-void StartDefaultWorld() {
-    ResetGame();
-    Graphics::UseNullRenderer();
-    Audio::UseNullBackend();
-    ProjectSettings::LoadAndApply();
-    RegisterGameScenes();
-    SceneManager::LoadNow(BootstrapSceneName);
-    for (int i = 0; i < 3600 && !(WorldSwitchStatus::HasLoadedWorld() && !WorldSwitchStatus::IsSwitching()); ++i)
-        Engine::Step(FrameTime);
-}
 
 // `armies` campaigns of the first factions that never arrive; wars between every computer pair
 // so each faction has targets.

@@ -158,7 +158,10 @@ void PlayerController::HandleMoveToPointerInput(const InputActionContext& contex
     if (Vector2::Distance(_pointerStartPos, position) >= DISTANCE_THRESHOLD_TO_TRIGGER_PRESS) return;  // a drag pans
     Vector3 world;
     if (!TryGetMoveWorldPositionFromPointer(position, world)) return;
+    HandleMoveToWorldTap(world);
+}
 
+void PlayerController::HandleMoveToWorldTap(Vector3 world) {
     if (_teleportOnNextMoveTo) {
         _teleportOnNextMoveTo = false;
         ClearFollowEngagementTarget();

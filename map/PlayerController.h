@@ -51,6 +51,8 @@ public:
     bool teleportArmed() const { return _teleportOnNextMoveTo; }
 
     void ClearFollowEngagementTarget() { _followEngagementTarget.Reset(); }
+    // Chases the object as a tap on it would.
+    void SetFollowEngagementTarget(GameObject* target) { _followEngagementTarget = target; }
     void StartMovingTo(Vector3 worldPos);
     void TeleportTo(Vector3 worldPos);
 
@@ -61,6 +63,8 @@ public:
     void OnMoveToInputAction(const InputActionContext& context) { HandleMoveToPointerInput(context); }
     void OnDevMoveToInputAction(const InputActionContext& context);
     void HandleMoveToPointerInput(const InputActionContext& context);
+    // A tap on the map at that point: a chase of a marker or squad there, else a walk to it.
+    void HandleMoveToWorldTap(Vector3 world);
 
     void ManagedFixedUpdate() override;
 

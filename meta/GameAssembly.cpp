@@ -168,6 +168,10 @@ void BuildGameScene() {
     // The map HUD is the campaign's main canvas; the diplomacy panel opens over it.
     if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
     BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
+    // The campaign and siege markers, drawn above the settlements.
+    GameObject* markers = GameObject::CreateInactive("CampaignArmyVisualManager");
+    markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
+    markers->SetActive(true);
     BuildEconomyGameSceneObjects();
     BuildWorldCompletionObjects();
 }

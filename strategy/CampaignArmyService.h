@@ -36,6 +36,14 @@ public:
     static void CancelInvalidatedCampaignsForOwnershipChange(DiplomacySaveFile* save,
                                                              const SettlementOwnershipChange& change);
 
+    // An intercept's outcome: a victory removes the campaign, anything else writes the survivors back.
+    static void ResolveInterceptBattle(DiplomacySaveFile* save, const std::string& campaignId,
+                                       const BattleResult* result, const Garrison* transientGarrison);
+    // The garrison's stacks become the campaign's roster, count and power; a campaign left without
+    // soldiers is removed. The campaign keeps its remaining days.
+    static void SyncCampaignRosterFromTransientGarrison(DiplomacySaveFile* save, const std::string& campaignId,
+                                                        const Garrison* transientGarrison);
+
     // Removes the live entry that `campaign` was copied from (the first that matches it); false when
     // it is no longer there.
     static bool RemoveCampaign(DiplomacySaveFile* save, const CampaignArmySave& campaign);
@@ -54,6 +62,11 @@ public:
     static SiegeSave* FindSiege(DiplomacySaveFile* save, const std::string& siegeId);
     // 15, 12, 9 or 5 days for the attacker-to-defender ratio.
     static int GetSiegeDuration(float ratio);
+
+    // A relief won ends the siege; false when it is gone.
+    static bool ResolveSiegeAsPlayerVictory(DiplomacySaveFile* save, const std::string& siegeId);
+    // A relief lost hands the settlement to the attacker at once; false when the siege is gone.
+    static bool ResolveSiegeAsPlayerDefeat(DiplomacySaveFile* save, const std::string& siegeId);
 
     // Removes the first siege with the id; false when there is none.
     static bool RemoveSiege(DiplomacySaveFile* save, const std::string& siegeId);

@@ -57,20 +57,6 @@ void ApplyRow(DiplomacyPairSave& pair, const DiplomacyRules::RelationTransition&
 
 bool IsPairOf(OwnerType x, OwnerType y, OwnerType a, OwnerType b) { return (x == a && y == b) || (x == b && y == a); }
 
-// Unregisters and destroys one transient battle garrison and drops both of its entries.
-void TearDownBattleGarrison(std::map<std::string, std::string, std::less<>>& byGarrison,
-                            std::map<std::string, Ref<GameObject>, std::less<>>& objects, const std::string& garrisonId) {
-    bool known = byGarrison.erase(garrisonId) > 0;
-    auto object = objects.find(garrisonId);
-    if (object != objects.end()) {
-        known = true;
-        if (GameObject* go = object->second.get()) Object::Destroy(go);
-        objects.erase(object);
-    }
-    if (known)
-        if (GameManager* manager = GameManager::Current()) manager->UnregisterGarrison(garrisonId);
-}
-
 }  // namespace
 
 // ---- Relation changes ----
@@ -248,7 +234,7 @@ void DiplomacyService::CancelActiveConflictBetween(OwnerType a, OwnerType b, con
         if (!IsPairOf(campaign.owner, ResolveCampaignTargetOwner(&campaign), a, b)) continue;
         if (!CampaignArmyService::RemoveCampaign(_save ? &*_save : nullptr, campaign)) continue;
         campaignsRemoved = true;
-        CleanupCampaignBattleGarrison(campaign.campaignId);
+        CleanupCampaignBattleGarrison(CampaignBattleGarrisonId(campaign.campaignId), false);
         Log::Info("[Diplomacy] Campaign cancelled by {}: {}.", reason, campaign.campaignId);
     }
     const std::vector<SiegeSave> sieges = _save ? _save->activeSieges : std::vector<SiegeSave>{};
@@ -256,19 +242,11 @@ void DiplomacyService::CancelActiveConflictBetween(OwnerType a, OwnerType b, con
         if (!IsPairOf(siege.attackerOwner, ResolveSettlementOwner(siege.targetSettlementId), a, b)) continue;
         if (!SiegeService::RemoveSiege(_save ? &*_save : nullptr, siege.siegeId)) continue;
         siegesRemoved = true;
-        CleanupSiegeBattleGarrison(siege.siegeId);
+        CleanupSiegeBattleGarrison(SiegeBattleGarrisonId(siege.siegeId));
         Log::Info("[Diplomacy] Siege cancelled by {}: {}.", reason, siege.siegeId);
     }
     if (campaignsRemoved) NotifyCampaignArmiesChanged();
     if (siegesRemoved) NotifySiegesChanged();
-}
-
-void DiplomacyService::CleanupCampaignBattleGarrison(const std::string& campaignId) {
-    TearDownBattleGarrison(CampaignBattleByGarrisonId, CampaignBattleObjectsByGarrisonId, "campaign:" + campaignId);
-}
-
-void DiplomacyService::CleanupSiegeBattleGarrison(const std::string& siegeId) {
-    TearDownBattleGarrison(SiegeBattleByGarrisonId, SiegeBattleObjectsByGarrisonId, "siege:" + siegeId);
 }
 
 // ---- Day end ----

@@ -161,13 +161,13 @@ void DiplomacyService::RegisterEvents() {
     if (_eventsRegistered) {
         EventBusService::OnDayEnd.Remove(&DiplomacyService::HandleDayEnd);
         EventBusService::OnSettlementOwnershipChangedDetailed.Remove(&DiplomacyService::OnSettlementOwnershipChanged);
-        EventBusService::BattleEnd.Remove(&DiplomacyService::HandleBattleEnd);
-        EventBusService::PlayerChooseToRetreatFromBattle.Remove(&DiplomacyService::HandleRetreat);
+        EventBusService::BattleEnd.Remove(&DiplomacyService::OnBattleEnd);
+        EventBusService::PlayerChooseToRetreatFromBattle.Remove(&DiplomacyService::OnPlayerRetreatedFromBattle);
     }
     EventBusService::OnDayEnd.Add(&DiplomacyService::HandleDayEnd);
     EventBusService::OnSettlementOwnershipChangedDetailed.Add(&DiplomacyService::OnSettlementOwnershipChanged);
-    EventBusService::BattleEnd.Add(&DiplomacyService::HandleBattleEnd);
-    EventBusService::PlayerChooseToRetreatFromBattle.Add(&DiplomacyService::HandleRetreat);
+    EventBusService::BattleEnd.Add(&DiplomacyService::OnBattleEnd);
+    EventBusService::PlayerChooseToRetreatFromBattle.Add(&DiplomacyService::OnPlayerRetreatedFromBattle);
     _eventsRegistered = true;
 }
 
@@ -485,35 +485,26 @@ std::string DiplomacyService::GetActiveSaveAbsolutePath() {
 // ---- Battles ----
 
 void DiplomacyService::CleanupTransientBattleGarrisons() {
-    GameManager* manager = GameManager::Current();
-    auto tearDown = [&](auto& byGarrison, auto& objects) {
-        for (const auto& [garrisonId, owner] : byGarrison)
-            if (manager) manager->UnregisterGarrison(garrisonId);
-        for (auto& [garrisonId, object] : objects) {
-            if (manager) manager->UnregisterGarrison(garrisonId);
-            if (GameObject* go = object.get()) Object::Destroy(go);
-        }
-        byGarrison.clear();
-        objects.clear();
-    };
-    tearDown(CampaignBattleByGarrisonId, CampaignBattleObjectsByGarrisonId);
-    tearDown(SiegeBattleByGarrisonId, SiegeBattleObjectsByGarrisonId);
+    // Copies of the keys: each teardown drops its entries from the live tables.
+    std::vector<std::string> keys;
+    for (const auto& [garrisonId, campaignId] : CampaignBattleByGarrisonId) keys.push_back(garrisonId);
+    for (const auto& [garrisonId, object] : CampaignBattleObjectsByGarrisonId)
+        if (!CampaignBattleByGarrisonId.contains(garrisonId)) keys.push_back(garrisonId);
+    for (const std::string& key : keys) CleanupCampaignBattleGarrison(key, false);
+    keys.clear();
+    for (const auto& [garrisonId, siegeId] : SiegeBattleByGarrisonId) keys.push_back(garrisonId);
+    for (const auto& [garrisonId, object] : SiegeBattleObjectsByGarrisonId)
+        if (!SiegeBattleByGarrisonId.contains(garrisonId)) keys.push_back(garrisonId);
+    for (const std::string& key : keys) CleanupSiegeBattleGarrison(key);
 }
-
-// ---- Bus handlers ----
-
-// Intercept and relief battle results are not built yet.
-void DiplomacyService::HandleBattleEnd(const BattleResult& /*result*/) {}
-// Retreats from intercept and relief battles are not built yet.
-void DiplomacyService::HandleRetreat() {}
 
 // ---- Tests ----
 
 void DiplomacyService::ResetForTests() {
     EventBusService::OnDayEnd.Remove(&DiplomacyService::HandleDayEnd);
     EventBusService::OnSettlementOwnershipChangedDetailed.Remove(&DiplomacyService::OnSettlementOwnershipChanged);
-    EventBusService::BattleEnd.Remove(&DiplomacyService::HandleBattleEnd);
-    EventBusService::PlayerChooseToRetreatFromBattle.Remove(&DiplomacyService::HandleRetreat);
+    EventBusService::BattleEnd.Remove(&DiplomacyService::OnBattleEnd);
+    EventBusService::PlayerChooseToRetreatFromBattle.Remove(&DiplomacyService::OnPlayerRetreatedFromBattle);
     _balance = nullptr;
     _save.reset();
     _loadedWorldId.clear();

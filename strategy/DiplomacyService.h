@@ -9,8 +9,9 @@
 // the record's day advances, truces run down, sieges and campaigns tick (CampaignArmyService.h) and
 // the faction AI decides (FactionAiService.h).
 //
-// Not built yet: the intercept and relief battles. Nothing fills the transient battle garrison
-// tables, so their handlers do nothing and peace tears down only entries that are there.
+// The player fights a campaign or siege through a transient battle garrison ("campaign:" or "siege:"
+// + the army's id), built from the saved roster and torn down when its battle ends or is declined
+// (InterceptBattles.cpp).
 #pragma once
 
 #include <map>
@@ -161,10 +162,24 @@ public:
     // One day off every truce; a truce that reaches 0 becomes Peace. Neither saves nor resyncs.
     static void TickTruces();
 
-    // The transient battle garrison of one campaign or siege, unregistered and destroyed without
-    // writing survivors back; nothing when there is none.
-    static void CleanupCampaignBattleGarrison(const std::string& campaignId);
-    static void CleanupSiegeBattleGarrison(const std::string& siegeId);
+    // ---- Intercept and relief battles ----
+    // The intercept rule for the loaded record's campaign (loaded first when needed).
+    static bool CanPlayerInterceptCampaign(const std::string& campaignId);
+    // The intercept rule: false with the first failing check's reason; the reason starts empty.
+    static bool CanPlayerInterceptCampaign(const CampaignArmySave* campaign, std::string& blockReason);
+    // True once the transient garrison is registered and the start panel was asked to open.
+    static bool TryStartCampaignInterceptBattle(const std::string& campaignId);
+    // Any listed siege can be relieved; otherwise as the intercept.
+    static bool TryStartSiegeReliefBattle(const std::string& siegeId);
+    // Bus handlers: apply an intercept's or relief's outcome, or undo a declined one; both save.
+    static void OnBattleEnd(const BattleResult& result);
+    static void OnPlayerRetreatedFromBattle();
+    // One transient battle garrison by its garrison id: unregistered, its object destroyed and its
+    // entries dropped; a campaign's may first write its stacks back. Nothing for an empty id.
+    static void CleanupCampaignBattleGarrison(const std::string& garrisonId, bool syncBackToCampaign);
+    static void CleanupSiegeBattleGarrison(const std::string& garrisonId);
+    static std::string CampaignBattleGarrisonId(const std::string& campaignId) { return "campaign:" + campaignId; }
+    static std::string SiegeBattleGarrisonId(const std::string& siegeId) { return "siege:" + siegeId; }
 
     // ---- Campaigns (CampaignArmyService.h) and the faction AI (FactionAiService.h) ----
     class CampaignArmyService;
@@ -202,8 +217,6 @@ public:
 private:
     static void RegisterEvents();
     static void HandleDayEnd();
-    static void HandleBattleEnd(const BattleResult& result);
-    static void HandleRetreat();
     // Counts a capture at war, cancels the campaigns the change made pointless, saves and resyncs; a
     // change raised while it runs is not handled again.
     static void OnSettlementOwnershipChanged(const SettlementOwnershipChange& change);

@@ -1,32 +1,16 @@
-// The strategic layer's scene objects that the campaign and the map reach: the marker manager, the
-// threat panel, campaign army markers and roaming squads (the diplomacy panel has its own file).
-// Not built yet: no marker is placed and no threat indicator shown.
+// The strategic layer's scene objects that the campaign and the map reach: the threat panel and
+// roaming squads here; the marker manager, its markers and the diplomacy panel in their own files.
+// Not built yet: no threat indicator is shown, and squads never roam.
 #pragma once
 
 #include <string>
 
 #include "campaign/OwnerType.h"
 #include "engine/scene/Component.h"
+#include "strategy/CampaignArmyMarker.h"
+#include "strategy/CampaignArmyVisualManager.h"
 
 namespace vask {
-
-// The campaign and siege markers of the map.
-class CampaignArmyVisualManager : public Component {
-public:
-    static CampaignArmyVisualManager* Current() { return _current.get(); }
-    // Forgets every marker (none is placed yet, so only the count goes back to 0).
-    void ClearAllMarkers() { _markerCount = 0; }
-    int markerCount() const { return _markerCount; }
-
-    void Awake() override { _current = this; }
-    void OnDestroy() override {
-        if (_current.get() == this) _current.Reset();
-    }
-
-private:
-    int _markerCount = 0;
-    static inline Ref<CampaignArmyVisualManager> _current;
-};
 
 // The threat indicators of the HUD.
 class ThreatIndicatorPanel : public Component {
@@ -43,15 +27,6 @@ public:
 
 private:
     static inline Ref<ThreatIndicatorPanel> _current;
-};
-
-// A campaign army or siege marker on the map.
-class CampaignArmyMarker : public Component {
-public:
-    std::string id;
-    bool inputEnabled = true;
-    // Only while the marker is active and enabled, its input is on and it has an id.
-    bool CanPlayerInteract() const { return isActiveAndEnabled() && inputEnabled && !id.empty(); }
 };
 
 // A roaming squad on the campaign map.

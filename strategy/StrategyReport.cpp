@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "campaign/SettlementsData.h"
+#include "strategy/CampaignArmyVisualManager.h"
 #include "strategy/DiplomacyService.h"
 #include "strategy/FactionEconomyService.h"
 
@@ -52,6 +53,20 @@ Json BuildStrategyReport() {
         }
     }
     report["settlements"] = std::move(settlements);
+
+    Json markers = Json::array();
+    if (CampaignArmyVisualManager* manager = CampaignArmyVisualManager::Current())
+        for (const auto* table : {&manager->CampaignMarkers(), &manager->SiegeMarkers()})
+            for (const auto& [id, ref] : *table) {
+                const CampaignArmyMarker* marker = ref.get();
+                if (!marker) continue;
+                const Vector3 p = marker->transform().position();
+                markers.push_back(Json{{"id", id},
+                                       {"mode", std::string(CampaignArmyMarkerModeName(marker->Mode()))},
+                                       {"position", Json::array({p.x, p.y})},
+                                       {"inputEnabled", marker->InputEnabled()}});
+            }
+    report["markers"] = std::move(markers);
     return report;
 }
 

@@ -1,7 +1,8 @@
 // The strategic state of the loaded world as one JSON object, for the headless strategy runner and
 // its tests: the world and its diplomacy day, each faction (in the record's order) with its name,
 // economy and next decision day, the pairs, campaigns and sieges as saved, and each settlement with its owner, its
-// relationship to the player and its defence power.
+// relationship to the player and its defence power, and the map's campaign and siege markers (id,
+// mode, position, whether the party may engage).
 #pragma once
 
 #include "engine/assets/Record.h"

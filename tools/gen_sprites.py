@@ -8,7 +8,7 @@ drawn light and mostly neutral, because a tint multiplies.
     tools/gen_sprites.py                  # writes data/Sprites/Atlases/* and review/sprite_contact_sheet.png
     tools/gen_sprites.py --out DIR        # atlases into DIR/Sprites/Atlases instead of data/
     tools/gen_sprites.py --sheet FILE     # the contact sheet somewhere else
-    tools/gen_sprites.py --only Units     # draw one atlas (quicker while iterating on art)
+    tools/gen_sprites.py --only Units     # redraw one atlas, leaving the others and the index
 
 Each atlas is a PNG and a JSON record beside it: its texture, filter and, per sprite name, the
 rectangle (pixels from the bottom-left, as the engine counts), pivot (0..1 of the rectangle),
@@ -719,6 +719,26 @@ def draw_party():
     cv.shape(emblem, ACCENT, (cx - 2, 27, cx + 22, 51), outline=1.2, rim=0.0)
     return cv
 
+def draw_marker_circle():
+    """The ground disc under a campaign army's flag: light, for the marker's circle colour to tint."""
+    cv = Canvas(96, 96)
+    cv.shape(sd_circle(48, 48, 40), CLOTH, bb_circle(48, 48, 42), outline=2.2)
+    cv.shape(sd_ring(48, 48, 31, 2.0), STONE, bb_circle(48, 48, 34), outline=0.0, rim=0.0)
+    return cv
+
+def draw_marker_flag():
+    """A campaign army's standard: a swallow-tailed flag on a pole, light for the owner colour to tint."""
+    cv = Canvas(96, 128)
+    cx, base = 34, 118
+    shadow(cv, cx, base - 2, 12, 4, 0.3)
+    cv.shape(sd_segment(cx, base - 4, cx, 12, 2.4), WOOD, (cx - 4, 8, cx + 4, base), outline=1.5)
+    cv.shape(sd_circle(cx, 10, 4.0), ACCENT, bb_circle(cx, 10, 4.5), outline=1.4)
+    cloth = [(cx + 2, 18), (cx + 54, 24), (cx + 42, 42), (cx + 54, 60), (cx + 2, 62)]
+    cv.shape(sd_poly(cloth), CLOTH, bb_pts(cloth), light=(-0.8, -0.5))
+    emblem = sd_poly(star_points(cx + 22, 40, 10, 4.2, 5))
+    cv.shape(emblem, ACCENT, (cx + 10, 28, cx + 34, 52), outline=1.2, rim=0.0)
+    return cv
+
 def crown(cv, cx, cy, r, light_col, dark_col, rng, lobes=7):
     """A tree crown from above: a ring of lobes around a middle, with highlights."""
     parts = [sd_circle(cx, cy, r * 0.7)]
@@ -1082,6 +1102,8 @@ def sprite_list():
     for kind, (draw, pivot) in SETTLEMENT_DRAW.items():
         add("Map", f"Sprites/Settlements/{kind}", draw, pivot, MAP_PPU, tint="owner")
     add("Map", "Sprites/Map/Party", draw_party, (0.5, 14 / 128), MAP_PPU, tint="owner")
+    add("Map", "Sprites/Map/MarkerCircle", draw_marker_circle, (0.5, 0.5), MAP_PPU, tint=(0.17, 0.36, 0.37))
+    add("Map", "Sprites/Map/MarkerFlag", draw_marker_flag, (34 / 96, 8 / 128), MAP_PPU, tint="owner")
     add("Map", "Sprites/Map/Tree_Round", draw_tree_round(11), (0.5, 0.5), MAP_PPU)
     add("Map", "Sprites/Map/Tree_Round2", draw_tree_round(23), (0.5, 0.5), MAP_PPU)
     add("Map", "Sprites/Map/Tree_Pine", draw_tree_pine, (0.5, 0.5), MAP_PPU)
@@ -1296,10 +1318,9 @@ def main():
         items = atlases[atlas]
         render(items)
         png, record = build_atlas(atlas, items)
-        if not args.only:
-            write_if_changed(os.path.join(root, "Sprites", "Atlases", atlas + ".png"), png)
-            write_if_changed(os.path.join(root, "Sprites", "Atlases", atlas + ".json"),
-                             (json.dumps(record, indent=1) + "\n").encode("utf-8"))
+        write_if_changed(os.path.join(root, "Sprites", "Atlases", atlas + ".png"), png)
+        write_if_changed(os.path.join(root, "Sprites", "Atlases", atlas + ".json"),
+                         (json.dumps(record, indent=1) + "\n").encode("utf-8"))
         everything += items
     if not args.only:
         index = {"atlases": [f"Sprites/Atlases/{a}" for a in names]}

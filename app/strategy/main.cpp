@@ -1,10 +1,12 @@
 // vask-strategy: starts the game headless as `vask --headless` does, in the default world or the
-// one named, lets N days end one after another as in play (--days), then prints its strategic state
+// one named, lets N days end one after another as in play (--days), then runs N frames (--frames),
+// the party first sent to a point as a tap there would send it (--walk), then prints its strategic state
 // as one JSON object with the run's diplomacy and conquest log lines, and quits as the game does (so
 // the quit saves run as in play).
 #include <SDL.h>
 
 #include <charconv>
+#include <cmath>
 
 #include <cstdio>
 #include <string>
@@ -25,6 +27,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
+#include "map/PlayerController.h"
 #include "strategy/StrategyReport.h"
 
 namespace vask {
@@ -34,17 +37,35 @@ constexpr float FrameTime = 1.0f / 60.0f;
 constexpr int MaxFramesToLoad = 3600;
 
 constexpr const char* Usage =
-    "usage: vask-strategy [--data-dir DIR] [--world ID] [--days N]\n"
-    "Starts the game headless in the world ID (default: \"default\"), ends N days (default 0) as in play\n"
-    "and prints its strategic state as JSON.\n";
-// A bound that keeps a mistyped count from running for hours.
+    "usage: vask-strategy [--data-dir DIR] [--world ID] [--days N] [--frames N [--walk X,Y]]\n"
+    "Starts the game headless in the world ID (default: \"default\"), ends N days (default 0) as in play,\n"
+    "runs N frames of 1/60 s (the party first sent to X,Y as a tap there would) and prints its strategic\n"
+    "state as JSON.\n";
+// Bounds that keep a mistyped count from running for hours.
 constexpr int MaxDays = 100000;
+constexpr int MaxFrames = 360000;
 
-// A whole number 0..MaxDays, nothing else.
-bool ParseDays(const std::string& text, int& days) {
+// A whole number 0..max, nothing else.
+bool ParseCount(const std::string& text, int max, int& count) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, days);
-    return ec == std::errc() && ptr == end && days >= 0 && days <= MaxDays;
+    auto [ptr, ec] = std::from_chars(text.data(), end, count);
+    return ec == std::errc() && ptr == end && count >= 0 && count <= max;
+}
+
+// "X,Y": two finite numbers and nothing else.
+bool ParsePoint(const std::string& text, Vector3& point) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    float xy[2];
+    const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const char* begin = parts[i].data();
+        const char* end = begin + parts[i].size();
+        auto [ptr, ec] = std::from_chars(begin, end, xy[i]);
+        if (ec != std::errc() || ptr != end || parts[i].empty() || !std::isfinite(xy[i])) return false;
+    }
+    point = {xy[0], xy[1], 0};
+    return true;
 }
 
 // The lines of the strategic layer and of conquests, in the order they were logged.
@@ -80,24 +101,35 @@ void Shutdown() {
 }
 
 int Run(int argc, char** argv) {
-    std::string dataDir, worldId, daysText;
-    bool haveDataDir = false, haveWorld = false, haveDays = false;
+    std::string dataDir, worldId, daysText, framesText, walkText;
+    bool haveDataDir = false, haveWorld = false, haveDays = false, haveFrames = false, haveWalk = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (arg != "--data-dir" && arg != "--world" && arg != "--days") return Fail("unknown argument '" + arg + "'");
+        struct Option { const char* name; bool* seen; std::string* value; };
+        const Option options[] = {{"--data-dir", &haveDataDir, &dataDir}, {"--world", &haveWorld, &worldId},
+                                  {"--days", &haveDays, &daysText},       {"--frames", &haveFrames, &framesText},
+                                  {"--walk", &haveWalk, &walkText}};
+        const Option* option = nullptr;
+        for (const Option& o : options)
+            if (arg == o.name) option = &o;
+        if (!option) return Fail("unknown argument '" + arg + "'");
         if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return Fail(arg + " needs a value");
-        bool& seen = arg == "--data-dir" ? haveDataDir : arg == "--world" ? haveWorld : haveDays;
-        if (seen) return Fail(arg + " is given twice; one run reports on one world in one data folder");
-        seen = true;
-        (arg == "--data-dir" ? dataDir : arg == "--world" ? worldId : daysText) = argv[++i];
+        if (*option->seen) return Fail(arg + " is given twice; one run reports on one world in one data folder");
+        *option->seen = true;
+        *option->value = argv[++i];
     }
-    int days = 0;
-    if (haveDays && !ParseDays(daysText, days))
+    int days = 0, frameCount = 0;
+    if (haveDays && !ParseCount(daysText, MaxDays, days))
         return Fail("--days needs a whole number from 0 to " + std::to_string(MaxDays) + ", not '" + daysText + "'");
+    if (haveFrames && !ParseCount(framesText, MaxFrames, frameCount))
+        return Fail("--frames needs a whole number from 0 to " + std::to_string(MaxFrames) + ", not '" + framesText + "'");
+    Vector3 walkTo;
+    if (haveWalk && !haveFrames) return Fail("--walk needs --frames: the party walks only while frames run");
+    if (haveWalk && !ParsePoint(walkText, walkTo)) return Fail("--walk needs a point X,Y, not '" + walkText + "'");
 
     std::string known;
     const WorldDefinitionSO* world = FindWorld(haveWorld ? worldId : WorldSaveContext::DefaultWorldId, known);
@@ -139,6 +171,10 @@ int Run(int argc, char** argv) {
             manager->ApplyInGameDayRollover();
             Engine::Step(FrameTime);
         }
+        if (haveWalk)
+            if (auto* party = manager ? dynamic_cast<PlayerController*>(manager->playerController.get()) : nullptr)
+                party->HandleMoveToWorldTap(walkTo);
+        for (int frame = 0; frame < frameCount; ++frame) Engine::Step(FrameTime);
         Json report = BuildStrategyReport();
         report["log"] = StrategyLogLines(capture);
         std::printf("%s\n", report.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
