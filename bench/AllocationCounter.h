@@ -1,6 +1,6 @@
-// Counts every C++ heap allocation of a benchmark program, so a benchmark can report allocations
+// Counts every C++ heap allocation of a benchmark or test program, so it can report allocations
 // per frame or per step (hot paths should allocate nothing in steady state). Include it in exactly
-// one file of each benchmark program: it replaces the global operator new and delete.
+// one file of each program: it replaces the global operator new and delete.
 #pragma once
 
 #include <atomic>

@@ -10,35 +10,8 @@
 #include "CoreTestSupport.h"
 #include "core/EventBusService.h"
 
-// Counts heap allocations while a test asks, to show a raise allocates nothing.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-}  // namespace
-// Every plain form is replaced, so each allocation and its release meet in malloc and free (a
-// partial set mixes the library's nothrow new with this delete, a mismatch to the sanitizers).
-namespace {
-void* Counted(std::size_t size) noexcept {
-    if (g_counting) ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-}  // namespace
-void* operator new(std::size_t size) {
-    if (void* p = Counted(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Counted(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Counts every heap allocation of this test program; a test reads the count around what it checks.
+#include "bench/AllocationCounter.h"
 
 namespace vask::test {
 namespace {
@@ -146,12 +119,10 @@ TEST_F(EventBusTest, ARaiseAllocatesNothing) {
     for (auto& l : listeners) EventBusService::OnDayEnd.Add(&l, &Listener::OnDayEnd);
     int counter = 0;
     EventBusService::OnPlayerArmyCountChanged.Add(&counter, [&counter](int, int now) { counter += now; });
-    g_allocations = 0;
-    g_counting = true;
+    const long allocationsBefore = bench::Allocations();
     EventBusService::OnDayEnd.Raise();
     EventBusService::OnPlayerArmyCountChanged.Raise(3, 4);
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(bench::Allocations() - allocationsBefore, 0);
     EXPECT_EQ(log.size(), 8u);
     EXPECT_EQ(counter, 4);
 }

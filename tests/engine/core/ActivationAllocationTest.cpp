@@ -12,36 +12,8 @@
 #include "TestSupport.h"
 #include "engine/scene/Engine.h"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-
-void* Counted(std::size_t size) noexcept {
-    if (g_counting) ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-// Every plain form is replaced, so each allocation and its release meet in malloc and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = Counted(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Counted(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+// Counts every heap allocation of this test program; a test reads the count around what it checks.
+#include "bench/AllocationCounter.h"
 
 namespace vask {
 namespace {
@@ -110,11 +82,9 @@ protected:
 TEST_F(ActivationAllocationTest, SwitchingAndMovingABuiltObjectAllocatesNothing) {
     Cycle();
     journal.clear();
-    g_allocations = 0;
-    g_counting = true;
+    const long allocationsBefore = bench::Allocations();
     Cycle();
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(bench::Allocations() - allocationsBefore, 0);
     // The wakes kept their order: the earlier key first, then parent before child; the nested
     // activation runs inside the callback that made it.
     std::vector<std::string> firstWake(journal.begin(), journal.begin() + 6);
