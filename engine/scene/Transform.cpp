@@ -120,17 +120,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 Vector3 Transform::TransformDirection(Vector3 local) const { return RotateZ(local, rotation()); }
 
-Vector3 Transform::position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
-
-void Transform::SetPosition(Vector3 world) {
-    _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
-}
-
-float Transform::rotation() const { return _parent ? _parent->rotation() + _localRotation : _localRotation; }
-
-void Transform::SetRotation(float worldDegrees) {
-    _localRotation = _parent ? worldDegrees - _parent->rotation() : worldDegrees;
-}
+float Transform::ParentedRotation() const { return _parent->rotation() + _localRotation; }
 
 Vector3 Transform::lossyScale() const {
     return _parent ? Vector3::Scale(_parent->lossyScale(), _localScale) : _localScale;

@@ -43,10 +43,11 @@ public:
     Vector3 localScale() const { return _localScale; }
     void SetLocalScale(Vector3 s) { _localScale = s; }
 
-    Vector3 position() const;
-    void SetPosition(Vector3 world);
-    float rotation() const;  // world z angle in degrees
-    void SetRotation(float worldDegrees);
+    // Inline for the common unparented case: the physics sync and every soldier read these each step.
+    Vector3 position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+    void SetPosition(Vector3 world) { _localPosition = _parent ? _parent->InverseTransformPoint(world) : world; }
+    float rotation() const { return _parent ? ParentedRotation() : _localRotation; }  // world z angle in degrees
+    void SetRotation(float worldDegrees) { _localRotation = _parent ? worldDegrees - _parent->rotation() : worldDegrees; }
     Vector3 lossyScale() const;
 
     Vector3 TransformPoint(Vector3 local) const;
@@ -60,6 +61,7 @@ private:
     friend class GameObject;
     friend class Engine;
     void DetachFromParent();
+    float ParentedRotation() const;
 
     GameObject* _owner;
     Transform* _parent = nullptr;
