@@ -1,6 +1,7 @@
 // The script verbs, the state line and the runner.
 #include "app/ScriptRunner.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/AdCard.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "map/CameraController.h"
@@ -110,6 +112,20 @@ bool SliderArgs(ScriptStep& s, std::string& error) {
         error = "slider needs a number for its value, not \"" + s.args[1] + "\"";
         return false;
     }
+    return true;
+}
+
+bool DropdownArgs(ScriptStep& s, std::string& error) {
+    if (!Count(s, 2, error)) return false;
+    s.text = s.args[0];
+    const std::string& a = s.args[1];
+    int index = -1;
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), index);
+    if (ec != std::errc() || p != a.data() + a.size() || index < 0) {
+        error = "dropdown needs an option index of 0 or more, not \"" + a + "\"";
+        return false;
+    }
+    s.number = index;
     return true;
 }
 
@@ -254,6 +270,25 @@ VerbResult RunSlider(ScriptStep& s, ScriptRun& run) {
     return VerbResult::Done;
 }
 
+VerbResult RunDropdown(ScriptStep& s, ScriptRun& run) {
+    GameObject* go = FindUiObject(s.text);
+    Dropdown* dropdown = go ? go->GetComponent<Dropdown>() : nullptr;
+    if (!dropdown) {
+        run.Fail("dropdown: no active drop-down \"" + s.text + "\"");
+        return VerbResult::Failed;
+    }
+    int index = static_cast<int>(s.number), count = static_cast<int>(dropdown->options().size());
+    if (index >= count) {
+        run.Fail("dropdown: \"" + s.text + "\" has " + std::to_string(count) + " options, no option " +
+                 std::to_string(index));
+        return VerbResult::Failed;
+    }
+    // As a tap on that option of the opened list: picked with its change event, the list closed.
+    dropdown->SetValue(index);
+    dropdown->Hide();
+    return VerbResult::Done;
+}
+
 VerbResult RunClock(ScriptStep& s, ScriptRun&) {
     if (s.relative)
         ScriptClock::Instance().Advance(s.ticks);
@@ -380,6 +415,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", OneText,
          RunTapUi},
         {"slider", "PATH VALUE", "set the slider PATH to VALUE, as a drag would", SliderArgs, RunSlider},
+        {"dropdown", "PATH INDEX", "pick option INDEX (from 0) of the drop-down PATH, as a tap would", DropdownArgs,
+         RunDropdown},
         {"clock", "UTC|+Nu", "set the wall clock (ISO 8601 ending in Z) or move it on (+5d; s, m, h, d)", Clock,
          RunClock},
         {"pause", "", "the app goes to the background", NoArguments, RunAppEvent<&Engine::SendApplicationPause, true>},
@@ -430,7 +467,7 @@ std::string ScriptStateLine() {
 }
 
 std::string ScriptUsage() {
-    std::string out = "script verbs (one a line; # starts a comment):\n";
+    std::string out = "script verbs (one a line; # starts a comment; \"...\" is one argument with its blanks):\n";
     for (const ScriptVerb& v : ScriptVerbs()) {
         std::string head = std::string("  ") + v.name + (*v.arguments ? std::string(" ") + v.arguments : "");
         head.resize(std::max<size_t>(head.size() + 1, 24), ' ');
@@ -442,6 +479,28 @@ std::string ScriptUsage() {
     return out;
 }
 
+namespace {
+// Words split at blanks; "..." is one word with its blanks (a UI object named "Settings Button").
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
+    for (size_t i = 0; i < line.size();) {
+        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+        } else if (line[i] == '"') {
+            size_t close = line.find('"', i + 1);
+            if (close == std::string::npos) return false;
+            words.push_back(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else {
+            size_t end = i;
+            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+            words.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 std::optional<Script> ParseScript(std::string_view text, std::string& error) {
     Script script;
     int number = 0;
@@ -452,12 +511,16 @@ std::optional<Script> ParseScript(std::string_view text, std::string& error) {
         start = end + 1;
         ++number;
         if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::string verb;
-        if (!(words >> verb)) continue;
+        std::vector<std::string> words;
+        if (!SplitWords(line, words)) {
+            error = "script line " + std::to_string(number) + ": a quoted argument has no closing \"";
+            return std::nullopt;
+        }
+        if (words.empty()) continue;
+        std::string verb = words.front();
         ScriptStep step;
         step.line = number;
-        for (std::string word; words >> word;) step.args.push_back(word);
+        step.args.assign(words.begin() + 1, words.end());
         for (const ScriptVerb& v : ScriptVerbs())
             if (verb == v.name) step.verb = &v;
         std::string message;

@@ -46,6 +46,7 @@
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
+#include "meta/SettingsPanel.h"
 #include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyPanelController.h"
 #include "strategy/DiplomacyPanelScene.h"
@@ -174,6 +175,10 @@ void BuildGameScene() {
     markers->SetActive(true);
     BuildEconomyGameSceneObjects();
     BuildWorldCompletionObjects();
+    // The settings popup starts with the game scene (a stored language applies at once); its
+    // button sits below the day counter and slides away with the other map panels.
+    BuildSettingsPopup();
+    AddSettingsButton(hud.fixedPanels->GetComponent<RectTransform>(), {1, 1}, {-48, -160});
 }
 
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }

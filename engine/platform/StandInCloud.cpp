@@ -72,7 +72,6 @@ bool StandInCloud::LoadStandInFile() {
         return false;
     }
     _playerId = id;
-    _storedSignedIn = json.value("signedIn", false);
     return true;
 }
 
@@ -105,12 +104,9 @@ AsyncResult<void> StandInCloud::InitializeAsync() {
         }
         _state = CloudServicesState::Initialized;
         LoadStandInFile();
-        // The service restores the last session; already-linked always has one, linked elsewhere.
-        if (_mode == CloudStandInMode::AlreadyLinked) {
-            SignIn(false);
-        } else if (_storedSignedIn && !_playerId.empty()) {
-            _signedIn = true;
-        }
+        // As the account service does, the stored session comes back with the next sign-in (same
+        // player id), not here; already-linked always starts signed in, linked elsewhere.
+        if (_mode == CloudStandInMode::AlreadyLinked) SignIn(false);
         result.Resolve();
     });
     return *_initialization;

@@ -1,7 +1,8 @@
 // The desktop's cloud services. The desktop has no platform games service, so by default its
 // sign-in reports Unavailable; the anonymous sign-in uses a local player id (32 hex digits) kept in
-// StandInFile in the data folder, the same at every launch, and a sign-in is restored at the next
-// initialisation. The modes (--cloud MODE) make the other paths reachable:
+// StandInFile in the data folder, so every launch's sign-in resumes the same player. As with the
+// account service, a launch starts signed out until it signs in. The modes (--cloud MODE) make the
+// other paths reachable:
 //   unavailable     no platform games service (the default)
 //   available       the platform games sign-in succeeds and gives a fresh auth code per request
 //   cancel          the player cancels the platform games sign-in
@@ -61,7 +62,7 @@ public:
     static bool IsValidPlayerId(std::string_view id);
 
 private:
-    // The stored id (made and stored on first use) and whether it was signed in when the app last ran.
+    // The stored id (made and stored on first use).
     bool LoadStandInFile();
     bool SaveStandInFile();
     std::string LocalPlayerId();
@@ -77,7 +78,7 @@ private:
     std::optional<AsyncResult<void>> _initialization;
     bool _signedIn = false, _linked = false, _activated = false, _gamesSignedIn = false;
     std::string _playerId;
-    bool _storedSignedIn = false, _fileRead = false;
+    bool _fileRead = false;
     int _codesIssued = 0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);  // answers still queued check it
 };

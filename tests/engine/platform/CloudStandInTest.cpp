@@ -86,7 +86,7 @@ TEST_F(CloudStandInTest, EveryModeTakesItsOwnPathThroughTheSignIn) {
     }
 }
 
-TEST_F(CloudStandInTest, TheLocalPlayerIdIsTheSameAtEveryLaunchAndItsSignInIsRestored) {
+TEST_F(CloudStandInTest, EveryLaunchStartsSignedOutAndItsSignInResumesTheSamePlayer) {
     std::string first;
     {
         StandInCloud cloud(CloudStandInMode::Unavailable);
@@ -97,9 +97,9 @@ TEST_F(CloudStandInTest, TheLocalPlayerIdIsTheSameAtEveryLaunchAndItsSignInIsRes
         EXPECT_TRUE(Await(cloud.SignInAnonymouslyAsync()).Failed());  // already signed in
     }
     StandInCloud again(CloudStandInMode::Unavailable);
-    EXPECT_FALSE(again.IsSignedIn());  // nothing before the initialisation
     Await(again.InitializeAsync());
-    EXPECT_TRUE(again.IsSignedIn());
+    EXPECT_FALSE(again.IsSignedIn());  // signed out until this launch signs in
+    ASSERT_TRUE(Await(again.SignInAnonymouslyAsync()).Succeeded());
     EXPECT_EQ(again.PlayerId(), first);
 }
 
