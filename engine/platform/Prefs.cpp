@@ -1,6 +1,8 @@
 // Preference store on a JSON file. A corrupt file is kept aside, never silently overwritten.
 #include "engine/platform/Prefs.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -102,7 +104,15 @@ std::string Prefs::GetString(const std::string& key, const std::string& defaultV
 
 void Prefs::SetInt(const std::string& key, int value) { Values()[key] = value; }
 // Floats are stored as floats even when whole, so GetInt never reads them.
-void Prefs::SetFloat(const std::string& key, float value) { Values()[key] = static_cast<double>(value); }
+// Written as the shortest decimal that reads back as the same float, so a volume of 0.37 stands in
+// the file as 0.37 rather than as the float's full binary expansion.
+void Prefs::SetFloat(const std::string& key, float value) {
+    double stored = static_cast<double>(value);
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof(text), value);
+    if (ec == std::errc() && std::isfinite(value)) std::from_chars(text, end, stored);
+    Values()[key] = stored;
+}
 void Prefs::SetString(const std::string& key, const std::string& value) { Values()[key] = value; }
 bool Prefs::HasKey(const std::string& key) { return Values().contains(key); }
 void Prefs::DeleteKey(const std::string& key) { Values().erase(key); }

@@ -211,6 +211,20 @@ TEST(PrefsTest, ValuesSurviveASaveAndReload) {
     EXPECT_EQ(Prefs::GetInt("selected_locale", 7), 7);  // wrong type reads as the default
 }
 
+TEST(PrefsTest, FloatsAreWrittenAsTheirShortestDecimalAndReadBackExactly) {
+    TempDataFolder data;
+    const std::pair<float, const char*> cases[] = {
+        {0.37f, "0.37"}, {0.1f, "0.1"}, {1.0f, "1.0"}, {0.0f, "0.0"}, {1e-7f, "1e-07"}, {-2.5f, "-2.5"}};
+    for (auto [value, text] : cases) {
+        Prefs::DeleteAll();
+        Prefs::SetFloat("v", value);
+        ASSERT_TRUE(Prefs::Save());
+        EXPECT_EQ(Files::ReadText(data.File(Prefs::FileName)), std::string("{\"v\":") + text + "}") << text;
+        Prefs::Reload();
+        EXPECT_EQ(Prefs::GetFloat("v", 9), value) << text;  // the very same float
+    }
+}
+
 TEST(PrefsTest, UnsavedValuesAreLostAndACorruptFileIsKeptAside) {
     TempDataFolder data;
     Prefs::SetInt("a", 1);
