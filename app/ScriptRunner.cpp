@@ -480,24 +480,26 @@ std::string ScriptUsage() {
 }
 
 namespace {
-// Words split at blanks; "..." is one word with its blanks (a UI object named "Settings Button").
+// Words split at blanks; blanks between double quotes stay in the word, as in "Map HUD"/Close or
+// "Settings Button". The quotes themselves are dropped.
 bool SplitWords(const std::string& line, std::vector<std::string>& words) {
-    for (size_t i = 0; i < line.size();) {
-        if (std::isspace(static_cast<unsigned char>(line[i]))) {
-            ++i;
-        } else if (line[i] == '"') {
-            size_t close = line.find('"', i + 1);
-            if (close == std::string::npos) return false;
-            words.push_back(line.substr(i + 1, close - i - 1));
-            i = close + 1;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
         } else {
-            size_t end = i;
-            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
-            words.push_back(line.substr(i, end - i));
-            i = end;
+            word += c;
+            inWord = true;
         }
     }
-    return true;
+    if (inWord) words.push_back(std::move(word));
+    return !quoted;
 }
 }  // namespace
 

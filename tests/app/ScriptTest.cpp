@@ -19,6 +19,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
@@ -59,6 +60,12 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"start-world ../europe\n",
          "script line 1: start-world: \"../europe\" is not a world id (lower case a-z 0-9 - . _)"},
         {"quit # fine\nquit again\n", "script line 2: quit takes no arguments"},
+        {"dropdown Settings/Language 1\ntap-ui \"Settings Button\"\ntap-ui \"Map HUD\"/Close\n", ""},
+        {"dropdown Settings/Language\n", "script line 1: dropdown needs PATH INDEX"},
+        {"dropdown Language -1\n", "script line 1: dropdown needs an option index of 0 or more, not \"-1\""},
+        {"dropdown Language German\n", "script line 1: dropdown needs an option index of 0 or more, not \"German\""},
+        {"tap-ui \"Settings Button\n", "script line 1: a quoted argument has no closing \""},
+        {"tap-ui Settings Button\n", "script line 1: tap-ui needs PATH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -155,6 +162,46 @@ TEST_F(ScriptRunTest, StartWorldSwitchesToEuropeAndWritesItsFiles) {
     // A world that is not packaged stops the script at its line.
     EXPECT_EQ(Run("start-world atlantis\nstate\n", "--headless", folder), 3);
     EXPECT_NE(err.find("script line 1: start-world: no packaged world \"worlds/atlantis\""), std::string::npos) << err;
+}
+
+TEST_F(ScriptRunTest, TheSettingsPopupStoresItsChoicesAndTheNextStartIsInGerman) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const std::string folder = data.File("game");
+    const std::string script =
+        "seconds 1\ntap-ui \"Settings Button\"\nseconds 0.5\ntap-ui Settings/Medium\nslider Settings/Music 0.37\n"
+        "tap-ui Settings/Policy\ndropdown Settings/Language 1\nseconds 0.5\ntap-ui \"Settings Button\"\nseconds 0.5\n"
+        "tap-ui Settings/Quit\nseconds 5\nstate\n";
+    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    EXPECT_EQ(out, "") << "Quit ends the run before the script does";
+    EXPECT_NE(err.find("open-url https://"), std::string::npos) << err;
+    EXPECT_NE(err.find("Vask quit after"), std::string::npos) << "a normal quit, with its saves";
+    nlohmann::json prefs = nlohmann::json::parse(Files::ReadText(folder + "/prefs.json").value_or(""), nullptr, false);
+    EXPECT_EQ(prefs["Settings.QualityPreset"], 1);
+    EXPECT_EQ(prefs["Settings.MusicVolume"].dump(), "0.37");
+    EXPECT_EQ(prefs["selected_locale"], "de");
+    // The next start takes German before the popup is ever opened.
+    ASSERT_EQ(Run("seconds 1\nquit\n", "--headless", folder), 0) << err;
+    EXPECT_NE(err.find("Localization: locale is now de"), std::string::npos) << err;
+}
+
+TEST_F(ScriptRunTest, EveryLaunchSignsTheSamePlayerInAndAFailedSignInLetsTheRunEndNormally) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const std::string folder = data.File("game");
+    std::vector<std::string> ids;
+    for (int launch = 0; launch < 2; ++launch) {
+        ASSERT_EQ(Run("seconds 1\nquit\n", "--headless --cloud unavailable", folder), 0) << err;
+        const std::string marker = "Signed in anonymously. Player ID: ";
+        size_t at = err.find(marker);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(marker, at + 1), std::string::npos) << "one sign-in a launch";
+        ids.push_back(err.substr(at + marker.size(), 32));
+    }
+    EXPECT_EQ(ids[0], ids[1]);
+    ASSERT_EQ(Run("seconds 1\nquit\n", "--headless --cloud fail-init", folder), 0) << err;
+    size_t at = err.find("[exception]");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("[exception]", at + 1), std::string::npos) << err;
+    EXPECT_NE(err.find("Vask quit after"), std::string::npos) << err;
 }
 
 TEST_F(ScriptRunTest, TheClockMovesTenSecondsInATenSecondRun) {
@@ -287,6 +334,29 @@ TEST_F(ScriptInProcessTest, TapUiAndSliderFindTheFirstActiveObjectByItsPath) {
     EXPECT_FLOAT_EQ(heard, 0.37f);  // as a drag: the change is announced
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_TRUE(run->finished());
+}
+
+TEST_F(ScriptInProcessTest, DropdownPicksAnOptionAsATapAndQuotedPathsKeepTheirBlanks) {
+    RectTransform* panel = UiFactory::CreateRect("Settings Panel", canvas->rectTransform(), {600, 400});
+    Dropdown* dropdown = UiFactory::CreateDropdown("Language", panel, {"English", "Deutsch", "Français"});
+    std::vector<int> picks;
+    dropdown->onValueChanged.AddListener([&](int index) { picks.push_back(index); });
+    int clicks = 0;
+    Button* button = UiFactory::CreateButton("Settings Button", canvas->rectTransform(), "", {120, 120});
+    button->GetComponent<RectTransform>()->SetAnchoredPosition({0, -300});
+    button->onClick.AddListener([&] { ++clicks; });
+
+    RunScript("dropdown \"Settings Panel/Language\" 2\ndropdown Language 2\ntap-ui \"Settings Button\"\nstate\n", 20);
+    EXPECT_FALSE(run->failed());
+    EXPECT_EQ(picks, std::vector<int>{2}) << "the same option again raises nothing, as a tap on it would";
+    EXPECT_EQ(dropdown->value(), 2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(lines.size(), 1u);
+
+    RunScript("dropdown Language 3\nstate\n", 10);
+    EXPECT_TRUE(run->failed()) << "there is no fourth option to tap";
+    EXPECT_EQ(dropdown->value(), 2);
+    lines.clear();
 }
 
 TEST_F(ScriptInProcessTest, AnUnknownPathFailsAtItsLineAndStopsTheScript) {
