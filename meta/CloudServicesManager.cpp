@@ -127,14 +127,14 @@ Routine CloudServicesManager::TryAuthenticatePlatformGamesAsync(bool& result, Pl
         co_return;
     }
     // A fresh code: a code once given cannot sign in or link again.
-    AsyncResult<std::string> code = co_await games->RequestServerSideAccess(true);
+    AsyncResult<std::optional<std::string>> code = co_await games->RequestServerSideAccess(true);
     if (code.Failed()) {
         Log::Exception("CloudServicesManager: the platform games auth code request failed: " + code.error().message);
         co_return;
     }
-    if (code.value().empty()) co_return;
+    if (!code.value() || code.value()->empty()) co_return;  // no code, or an empty one
     Error error;
-    co_await SignInOrLinkPlatformGamesAsync(code.value(), outcome, error);
+    co_await SignInOrLinkPlatformGamesAsync(*code.value(), outcome, error);
     if (error) {
         Log::Exception("CloudServicesManager: the platform games sign-in failed: " + error->message);
         co_return;

@@ -2,9 +2,9 @@
 // one result, so any number of waiters see the same outcome. Continuations run on the main thread
 // (through MainThread) once it is done, and a routine can wait for it:
 //
-//   AsyncResult<std::string> code = games->RequestServerSideAccess(true);
-//   code.Then([](const AsyncResult<std::string>& r) { if (r.Succeeded()) Use(r.value()); });
-//   auto r = co_await code;  // inside a routine: resumes on the routine pass after it is done
+//   AsyncResult<int> count = service->CountAsync();
+//   count.Then([](const AsyncResult<int>& r) { if (r.Succeeded()) Use(r.value()); });
+//   auto r = co_await count;  // inside a routine: resumes on the routine pass after it is done
 #pragma once
 
 #include <functional>

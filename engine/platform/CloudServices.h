@@ -50,8 +50,9 @@ public:
     virtual ~IPlatformGamesService() = default;
     virtual void Activate() = 0;
     virtual AsyncResult<PlatformGamesSignInStatus> Authenticate() = 0;
-    // The server auth code of the signed-in player; forceRefreshToken asks for a fresh one.
-    virtual AsyncResult<std::string> RequestServerSideAccess(bool forceRefreshToken) = 0;
+    // The server auth code of the signed-in player; forceRefreshToken asks for a fresh one. The
+    // service may answer with no code at all (none) as well as with an empty one.
+    virtual AsyncResult<std::optional<std::string>> RequestServerSideAccess(bool forceRefreshToken) = 0;
 };
 
 // The installed services; null until the app installs them.

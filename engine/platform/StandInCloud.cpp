@@ -170,13 +170,14 @@ AsyncResult<PlatformGamesSignInStatus> StandInCloud::Authenticate() {
     });
 }
 
-AsyncResult<std::string> StandInCloud::RequestServerSideAccess(bool forceRefreshToken) {
-    return Later<std::string>([this, forceRefreshToken](AsyncResult<std::string>& result) {
+AsyncResult<std::optional<std::string>> StandInCloud::RequestServerSideAccess(bool forceRefreshToken) {
+    using Code = std::optional<std::string>;
+    return Later<Code>([this, forceRefreshToken](AsyncResult<Code>& result) {
         if (!_gamesSignedIn) return (void)result.Fail({"stand-in: no player is signed in to the platform games service"});
-        if (_mode == CloudStandInMode::EmptyCode) return (void)result.Resolve(std::string());
+        if (_mode == CloudStandInMode::EmptyCode) return (void)result.Resolve(Code(std::string()));
         // A forced refresh always gives a code never given before.
         if (forceRefreshToken || _codesIssued == 0) ++_codesIssued;
-        result.Resolve("standin-auth-" + std::to_string(_codesIssued));
+        result.Resolve(Code("standin-auth-" + std::to_string(_codesIssued)));
     });
 }
 

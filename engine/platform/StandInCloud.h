@@ -54,7 +54,7 @@ public:
     // IPlatformGamesService
     void Activate() override { _activated = true; }
     AsyncResult<PlatformGamesSignInStatus> Authenticate() override;
-    AsyncResult<std::string> RequestServerSideAccess(bool forceRefreshToken) override;
+    AsyncResult<std::optional<std::string>> RequestServerSideAccess(bool forceRefreshToken) override;
 
     bool activated() const { return _activated; }
     int codesIssued() const { return _codesIssued; }

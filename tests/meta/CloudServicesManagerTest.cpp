@@ -25,6 +25,7 @@ public:
     bool initFails = false, holdInit = false;
     std::optional<PlatformGamesSignInStatus> status = PlatformGamesSignInStatus::Success;  // none: the call fails
     std::optional<std::string> code = std::string("auth-code");                           // none: the request fails
+    bool nullCode = false;                                                                 // answers with no code
     bool signedIn = false, hasInfo = true;
     int linkError = -1;  // -1 links; otherwise fails with that code
     bool signInFails = false, anonymousFails = false;
@@ -80,11 +81,12 @@ public:
         if (!status) return AsyncResult<PlatformGamesSignInStatus>::FromError({"games service gone"});
         return AsyncResult<PlatformGamesSignInStatus>::FromValue(*status);
     }
-    AsyncResult<std::string> RequestServerSideAccess(bool forceRefreshToken) override {
+    AsyncResult<std::optional<std::string>> RequestServerSideAccess(bool forceRefreshToken) override {
+        using Code = AsyncResult<std::optional<std::string>>;
         ++codeRequests;
         lastForce = forceRefreshToken;
-        if (!code) return AsyncResult<std::string>::FromError({"no code today"});
-        return AsyncResult<std::string>::FromValue(*code);
+        if (!code) return Code::FromError({"no code today"});
+        return Code::FromValue(nullCode ? std::nullopt : code);
     }
 };
 
@@ -129,6 +131,7 @@ TEST_F(CloudServicesManagerTest, EverySignInPathEndsAsItShouldAndLogsWhatHappene
          {"Platform games login failed: Unavailable.", anonymously}},
         {"sign-in call failing", [](ScriptedCloud& c) { c.status.reset(); }, 1, 0, 0, 1, 0,
          {"Platform games login failed: games service gone.", anonymously}},
+        {"null code", [](ScriptedCloud& c) { c.nullCode = true; }, 1, 0, 0, 1, 0, {anonymously}},
         {"empty code", [](ScriptedCloud& c) { c.code = ""; }, 1, 0, 0, 1, 0, {anonymously}},
         {"code request failing", [](ScriptedCloud& c) { c.code.reset(); }, 1, 0, 0, 1, 1,
          {"auth code request failed: no code today", anonymously}},

@@ -64,7 +64,8 @@ TEST_F(CloudStandInTest, EveryModeTakesItsOwnPathThroughTheSignIn) {
         if (status.value() == S::Success) {
             auto r = Await(cloud.RequestServerSideAccess(true));
             ASSERT_TRUE(r.Succeeded());
-            code = r.value();
+            ASSERT_TRUE(r.value().has_value());
+            code = *r.value();
         }
         EXPECT_EQ(code.empty(), c.codeEmpty);
         bool linked = false, alreadyLinked = false;
@@ -119,10 +120,10 @@ TEST_F(CloudStandInTest, CodeRequestsForceAFreshCodeAndCallsBeforeInitialisingFa
     cloud.Activate();
     Await(cloud.InitializeAsync());
     Await(cloud.Authenticate());
-    std::string a = Await(cloud.RequestServerSideAccess(true)).value();
-    std::string b = Await(cloud.RequestServerSideAccess(true)).value();
+    std::string a = Await(cloud.RequestServerSideAccess(true)).value().value_or("");
+    std::string b = Await(cloud.RequestServerSideAccess(true)).value().value_or("");
     EXPECT_NE(a, b);
-    EXPECT_EQ(Await(cloud.RequestServerSideAccess(false)).value(), b);
+    EXPECT_EQ(Await(cloud.RequestServerSideAccess(false)).value(), std::optional(b));
 }
 
 }  // namespace
