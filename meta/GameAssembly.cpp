@@ -44,6 +44,8 @@
 #include "engine/physics/Collider2D.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
+#include "strategy/ThreatIndicatorPanel.h"
+#include "core/MainMenuStatus.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
 #include "meta/SettingsPanel.h"
@@ -166,6 +168,8 @@ void BuildGameScene() {
     static MapTilesForBattle mapTilesForBattle;
     IBattleMapTileSource::Current() = &mapTilesForBattle;
     MapHud hud = BuildMapHudObjects();
+    // The threat indicators, the HUD's first child: the rest of the HUD draws over them.
+    BuildThreatIndicatorPanel(hud.canvas->rectTransform());
     // The map HUD is the campaign's main canvas; the diplomacy panel opens over it.
     if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
     BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
@@ -266,6 +270,10 @@ void RegisterGameScenes() {
     CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
     LinkCampaignToMap();
+    MainMenuStatus::Install([] {
+        MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
+        return menu && menu->IsMainMenuVisible();
+    });
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
