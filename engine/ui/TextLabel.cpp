@@ -20,9 +20,9 @@ void TextLabel::Dirty() {
     if (auto* rt = gameObject()->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
-void TextLabel::SetText(std::string text) {
+void TextLabel::SetText(std::string_view text) {
     if (text == _text) return;
-    _text = std::move(text);
+    _text.assign(text);
     Dirty();
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/locale/LocalizedString.h"
 #include "engine/text/TextLayout.h"
@@ -19,7 +20,9 @@ public:
     ~TextLabel() override;
 
     const std::string& text() const { return _text; }
-    void SetText(std::string text);
+    // Copies into the label's own buffer, which keeps its size: rewriting a text no longer than
+    // before allocates nothing (typed texts grow by a word a frame).
+    void SetText(std::string_view text);
 
     float fontSize() const { return _settings.fontSize; }
     void SetFontSize(float size);
