@@ -59,8 +59,7 @@ public:
     void OnDestroy() override;
 
 private:
-    TextSettings SettingsFor(Vector2 rectSize) const;
-    // The same into out, reusing its buffers (the per-frame check must not allocate).
+    // The label's settings for a rectangle into out, reusing its buffers (the per-frame check must not allocate).
     void FillSettings(Vector2 rectSize, TextSettings& out) const;
     void Dirty();
 
@@ -77,6 +76,9 @@ private:
     mutable std::string _measuredText;
     mutable TextSettings _measuredSettings;
     mutable bool _measured = false;
+    // Scratch of the size queries, kept so that asking again allocates nothing.
+    mutable TextSettings _measureScratch;
+    mutable TextLayout _heightProbe;
     std::unique_ptr<LocalizedString> _localized;
     int _localizedBinding = 0;
 };
