@@ -21,26 +21,15 @@
 namespace vask {
 
 namespace {
-// Material parameter ids, looked up once per run.
-int ColorId() {
-    static const int id = Shader::PropertyToID("_Color");
-    return id;
-}
-int HoleCenterId() {
-    static const int id = Shader::PropertyToID("_HoleCenter");
-    return id;
-}
-int RadiusId() {
-    static const int id = Shader::PropertyToID("_Radius");
-    return id;
-}
-int SoftnessId() {
-    static const int id = Shader::PropertyToID("_Softness");
-    return id;
-}
-int AspectId() {
-    static const int id = Shader::PropertyToID("_Aspect");
-    return id;
+// The overlay shader's parameters, looked up once per run.
+struct PropertyIds {
+    int color, holeCenter, radius, softness, aspect;
+};
+const PropertyIds& Ids() {
+    static const PropertyIds ids{Shader::PropertyToID("_Color"), Shader::PropertyToID("_HoleCenter"),
+                                 Shader::PropertyToID("_Radius"), Shader::PropertyToID("_Softness"),
+                                 Shader::PropertyToID("_Aspect")};
+    return ids;
 }
 
 float ScreenWidth() { return static_cast<float>(Screen::width()); }
@@ -80,11 +69,12 @@ void TutorialSpotlight::OnDestroy() {
 void TutorialSpotlight::Apply() {
     Material* m = _runtimeMaterial.get();
     if (!m) return;
-    m->SetColor(ColorId(), dimColor);
-    m->SetVector(HoleCenterId(), {_holeCenterViewport.x, _holeCenterViewport.y, 0, 0});
-    m->SetFloat(RadiusId(), _holeRadius);
-    m->SetFloat(SoftnessId(), softness);
-    m->SetFloat(AspectId(), ScreenWidth() / ScreenHeight());
+    const PropertyIds& id = Ids();
+    m->SetColor(id.color, dimColor);
+    m->SetVector(id.holeCenter, {_holeCenterViewport.x, _holeCenterViewport.y, 0, 0});
+    m->SetFloat(id.radius, _holeRadius);
+    m->SetFloat(id.softness, softness);
+    m->SetFloat(id.aspect, ScreenWidth() / ScreenHeight());
 }
 
 void TutorialSpotlight::LateUpdate() {

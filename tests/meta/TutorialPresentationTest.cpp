@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/ui/UiTestSupport.h"
 #include "core/SingletonService.h"
 #include "core/VaskGameAudio.h"
 #include "engine/audio/Audio.h"
@@ -34,14 +35,12 @@ namespace {
 
 // A 1920 x 1080 screen with a canvas of that reference size (one canvas unit per pixel), a button
 // filling the screen below the overlay, and the overlay on top.
-class SpotlightTest : public EngineTest {
+class SpotlightTest : public UiTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        UiTest::SetUp();
         Screen::SetSize(1920, 1080);
-        canvas = UiFactory::CreateCanvas("Canvas", {1920, 1080});
-        events = UiFactory::CreateEventSystem();
-        events->readInputModule = false;
+        canvas->referenceResolution = {1920, 1080};
         below = UiFactory::CreateButton("Below", root(), "Below");
         below->rectTransform()->StretchToParent();
         below->onClick.AddListener([this] { ++clicksBelow; });
@@ -51,10 +50,8 @@ protected:
         Engine::Reset();
         SingletonService::ResetCurrent();
         Time::SetTimeScale(1);
-        Screen::SetSize(1280, 720);
-        EngineTest::TearDown();
+        UiTest::TearDown();
     }
-    RectTransform* root() const { return canvas->rectTransform(); }
 
     // An element of size whose centre sits at the screen pixel centre.
     RectTransform* Element(Vector2 centre, Vector2 size) {
@@ -76,14 +73,6 @@ protected:
         Frames(1);  // registered when started
         return cam;
     }
-    std::string TopAt(Vector2 p) {
-        events->RaycastAll(p, hits);
-        return hits.empty() ? std::string() : hits.front().gameObject->name;
-    }
-    void Tap(Vector2 p) {
-        events->ProcessPointer({0, p, PointerPhase::Down, true});
-        events->ProcessPointer({0, p, PointerPhase::Up, true});
-    }
     // What the material holds, as the shader reads it.
     Vector2 MaterialCenter() const {
         Vector4 v = spotlight->runtimeMaterial()->GetVector("_HoleCenter");
@@ -91,12 +80,9 @@ protected:
     }
     float MaterialRadius() const { return spotlight->runtimeMaterial()->GetFloat("_Radius"); }
 
-    Canvas* canvas = nullptr;
-    EventSystem* events = nullptr;
     Button* below = nullptr;
     TutorialSpotlight* spotlight = nullptr;
     int clicksBelow = 0;
-    std::vector<RaycastResult> hits;
 };
 
 ::testing::AssertionResult Near(Vector2 a, Vector2 b, float tolerance = 1e-4f) {
