@@ -313,7 +313,24 @@ TEST_F(SpotlightTest, MapPointsNeedTheMapCameraAndAFollowedObjectJumpsOnceItExis
     EXPECT_TRUE(Near(spotlight->holeCenterViewport(), {(960 + 3 * 108.0f) / 1920, partyOnScreen.y}, 1e-3f));
 }
 
-TEST_F(SpotlightTest, ADestroyedSpotlightStopsItsMoveAndLetsGoOfItsMaterial) {
+TEST_F(SpotlightTest, APlainImageGetsTheOverlayShaderAndNoImageOnlyDrawsNothing) {
+    Image* plain = UiFactory::CreateImage("Plain", root());
+    auto* onPlain = plain->gameObject()->AddComponent<TutorialSpotlight>();
+    ASSERT_NE(onPlain->runtimeMaterial(), nullptr);
+    EXPECT_EQ(onPlain->runtimeMaterial()->shader()->name(), TutorialSpotlight::ShaderName);
+    EXPECT_EQ(plain->material, onPlain->runtimeMaterial());
+
+    LogCapture log;
+    GameObject* bare = GameObject::Create("Bare");
+    auto* alone = bare->AddComponent<TutorialSpotlight>();
+    EXPECT_TRUE(log.Contains("TutorialSpotlight on Bare: no overlay image", LogLevel::Warning));
+    EXPECT_EQ(alone->runtimeMaterial(), nullptr);
+    alone->SetHole({0.5f, 0.5f}, 0.1f, 0);  // writes no material, and the hit test still answers
+    Frames(1);
+    EXPECT_TRUE(alone->IsRaycastLocationValid({1200, 540}, nullptr));
+}
+
+TEST_F(SpotlightTest, ADestroyedSpotlightStopsItsMove) {
     spotlight->SetHole({0.2f, 0.2f}, 0.1f, 1);
     Frames(1);
     Object::Destroy(spotlight);
