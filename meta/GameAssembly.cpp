@@ -43,6 +43,8 @@
 #include "map/PlayerController.h"
 #include "engine/physics/Collider2D.h"
 #include "meta/WorldSwitchService.h"
+#include "strategy/AmbientSquadController.h"
+#include "strategy/AmbientSquadTemplates.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
@@ -159,6 +161,8 @@ void BuildGameScene() {
     BuildBattleFlow(BuildGameManagerObject());
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
+    // Every settlement kind sends out roaming squads.
+    RegisterSettlementTemplatesWithSquadSpawners();
     BuildPartyAndMapCameraObjects();
     static MapCameraForBattle mapCameraForBattle;
     IBattleCameraController::Current() = &mapCameraForBattle;
@@ -218,7 +222,7 @@ void LinkMapToStrategicLayer() {
     links.findAmbientSquadsToClear = [] {
         std::vector<GameObject*> squads;
         for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))
-            if (!squad->_preserveDuringWorldSwitch) squads.push_back(squad->gameObject());
+            if (!squad->PreserveDuringWorldSwitch()) squads.push_back(squad->gameObject());
         return squads;
     };
 }
