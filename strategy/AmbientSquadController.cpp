@@ -1,6 +1,9 @@
 // A roaming squad: its walk and steering, the contact gates, the engagement's end, removal and reuse.
 #include "strategy/AmbientSquadController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle/BattleFlow.h"
 #include "campaign/BattleResult.h"
 #include "campaign/GameManager.h"
@@ -68,6 +71,17 @@ void AmbientSquadController::Start() {
     if (!_pendingRoster) return;
     if (Garrison* garrison = _garrison.get()) garrison->SetAmbientUnitsNoSave(&*_pendingRoster);
     _pendingRoster.reset();
+}
+
+int AmbientSquadController::UnitCount() const {
+    if (_pendingRoster) {
+        int total = 0;
+        for (const GarrisonUnitPtr& unit : *_pendingRoster)
+            if (unit) total += std::max(unit->unitCount, 0);
+        return total;
+    }
+    const Garrison* garrison = _garrison.get();
+    return garrison ? garrison->GetTotalUnitCount() : 0;
 }
 
 // ---- Walking ----

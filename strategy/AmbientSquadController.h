@@ -61,6 +61,8 @@ public:
     bool ListenersArmed() const { return _listenersArmed; }
     bool SuppressedUntilPlayerExits() const { return _suppressEngageUntilPlayerExitsTrigger; }
     bool HasPendingRoster() const { return _pendingRoster.has_value(); }
+    // The garrison's units, or the roster's while it waits for the garrison to start.
+    int UnitCount() const;
 
     // One step of the walk: towards the destination by at most `step`, bending away from the party
     // when `avoid` (and the party is close); the z stays. Pure, for the fixed step and the tests.
