@@ -219,12 +219,7 @@ void LinkMapToStrategicLayer() {
                 return squad->CanPlayerEngageInMap() ? &squad->transform() : nullptr;
         return nullptr;
     };
-    links.findAmbientSquadsToClear = [] {
-        std::vector<GameObject*> squads;
-        for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))
-            if (!squad->PreserveDuringWorldSwitch()) squads.push_back(squad->gameObject());
-        return squads;
-    };
+    links.findAmbientSquadsToClear = &AmbientSquadController::SquadsToClearOnWorldTeardown;
 }
 // The campaign manager asks the map about points and settlements through these.
 void LinkCampaignToMap() {

@@ -13,6 +13,7 @@
 #include "core/SingletonService.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/platform/Log.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 #include "map/MapManager.h"
@@ -31,6 +32,13 @@ PlayerController* Party(const GameManager* gm) {
     return gm ? dynamic_cast<PlayerController*>(gm->playerController.get()) : nullptr;
 }
 }  // namespace
+
+std::vector<GameObject*> AmbientSquadController::SquadsToClearOnWorldTeardown() {
+    std::vector<GameObject*> squads;
+    for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))
+        if (!squad->_preserveDuringWorldSwitch) squads.push_back(squad->gameObject());
+    return squads;
+}
 
 std::vector<const char*> AmbientSquadController::MissingRequiredComponents(const GameObject& squad) {
     std::vector<const char*> missing;

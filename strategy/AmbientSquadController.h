@@ -33,6 +33,8 @@ public:
     float _avoidPlayerRadius = 3.5f;  // a weaker enemy squad bends away inside this distance
     float _avoidStrength = 1.25f;     // weight of the away direction against the way on
 
+    // Every squad object, inactive ones too, that the world teardown removes: all but the preserved.
+    static std::vector<GameObject*> SquadsToClearOnWorldTeardown();
     // The components the squad object must carry besides this one; the names of the missing ones.
     static std::vector<const char*> MissingRequiredComponents(const GameObject& squad);
 
