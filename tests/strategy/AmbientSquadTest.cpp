@@ -476,6 +476,18 @@ TEST_F(AmbientSquadTest, TheContactGatesEngageOnlyWhenEverythingAllows) {
     }
 }
 
+TEST_F(AmbientSquadTest, ThePartyTouchingAnEnemySquadOpensItsBattle) {
+    AmbientSquadController* squad = MakeSquad("touched", RelationshipType::Enemy, true, 3, {4, -6, 0}, {4, -6, 0});
+    Frames(3);
+    EXPECT_TRUE(panelRequests.empty());
+    party->TeleportTo({4, -6, 0});
+    Frames(3);
+    ASSERT_EQ(panelRequests.size(), 1u);
+    EXPECT_EQ(panelRequests[0], "touched");
+    EXPECT_TRUE(screens.startPanel->IsShown());
+    EXPECT_TRUE(squad->ListenersArmed());
+}
+
 TEST_F(AmbientSquadTest, AnArmedSquadWaitsForItsOwnBattleOrARetreat) {
     AmbientSquadController* squad = MakeSquad("armed", RelationshipType::Enemy, true, 3);
     squad->TryEngageOverlappingPlayer(PartyCollider());
