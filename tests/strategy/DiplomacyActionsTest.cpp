@@ -8,6 +8,7 @@
 #include "StrategicWorld.h"
 #include "campaign/ConquestService.h"
 #include "strategy/AmbientSquadController.h"
+#include "strategy/AmbientSquadSpawnContext.h"
 #include "strategy/StrategyPresenters.h"
 
 namespace vask::test {
@@ -208,6 +209,7 @@ TEST_F(DiplomacyActionsTest, PeaceEndsOnlyThePairsCampaignsAndSiegesByTheTargets
 TEST_F(DiplomacyActionsTest, TheBattleChecksFollowTheGarrisonsFactionAndThePlayersRelation) {
     // A roaming squad of Centerals, the player's army, a transient campaign garrison.
     Garrison* squad = MakeGarrison("squad.1");
+    squad->gameObject()->AddComponent<AmbientSquadGarrisonIdBootstrap>();
     squad->gameObject()->AddComponent<AmbientSquadController>()->Initialize(nullptr, {}, true, 0, 0.2f, OwnerType::Centerals,
                                                                           RelationshipType::Enemy);
     MakeGarrison("Player", Warriors(5));
