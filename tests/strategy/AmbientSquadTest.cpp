@@ -518,17 +518,41 @@ TEST_F(AmbientSquadTest, AnArmedSquadWaitsForItsOwnBattleOrARetreat) {
     EXPECT_EQ(panelRequests.size(), 1u);
 }
 
-TEST_F(AmbientSquadTest, ThePartyWithoutUnitsIsWarnedOnEveryContactStep) {
-    AmbientSquadController* squad = MakeSquad("lonely", RelationshipType::Enemy, true, 3);
-    party->GetComponent<Garrison>()->UpdateGarrisonUnitList(Warriors(0));
-    LogCapture log;
-    squad->OnTriggerEnter2D(*PartyCollider());
-    squad->OnTriggerStay2D(*PartyCollider());
-    int warnings = 0;
-    for (const LogLine& line : log.Lines())
-        warnings += line.text == "AmbientSquadController: Cannot engage — player army has no units.";
-    EXPECT_EQ(warnings, 2);
-    EXPECT_FALSE(squad->ListenersArmed());
+TEST_F(AmbientSquadTest, ThePartyWithoutUnitsIsWarnedOnEveryContactStepThatGetsThatFar) {
+    // The units gate comes after attackability and the retreat's quiet spell, before the neutral rule.
+    struct Case {
+        const char* name;
+        RelationshipType relationship;
+        bool canAttack;
+        bool suppressed;
+        int warnings;
+    };
+    const Case cases[] = {{"an enemy", RelationshipType::Enemy, true, false, 2},
+                          {"a neutral bumped into", RelationshipType::Neutral, true, false, 2},
+                          {"may not be fought", RelationshipType::Enemy, false, false, 0},
+                          {"after a retreat", RelationshipType::Enemy, true, true, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AmbientSquadController* squad = MakeSquad("lonely-" + std::to_string(n++), c.relationship, c.canAttack, 3);
+        if (c.suppressed) {
+            squad->TryEngageOverlappingPlayer(PartyCollider());
+            squad->OnRetreatFromBattleUi();
+            flow->AbortBattleFlowWithoutResult();
+        }
+        party->GetComponent<Garrison>()->UpdateGarrisonUnitList(Warriors(0));
+        LogCapture log;
+        squad->OnTriggerEnter2D(*PartyCollider());
+        squad->OnTriggerStay2D(*PartyCollider());
+        int warnings = 0;
+        for (const LogLine& line : log.Lines())
+            warnings += line.text == "AmbientSquadController: Cannot engage — player army has no units.";
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_FALSE(squad->ListenersArmed());
+        party->GetComponent<Garrison>()->UpdateGarrisonUnitList(Warriors(5));
+        Object::Destroy(squad->gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(AmbientSquadTest, TheIdIsSetBeforeTheGarrisonReadsItInAnyComponentOrder) {
