@@ -186,6 +186,30 @@ TEST_F(ShopCardsTest, ALimitCountsDownToTheRestockAndTheRestockFreesIt) {
     EXPECT_EQ(Label(Card(gift)), "Claim 1/1");
 }
 
+// A restock heard by many limit blockers writes the progress file once, after every reset.
+TEST_F(ShopCardsTest, ARestockWritesTheProgressFileOnceWithEveryReset) {
+    std::vector<ShopOfferSO*> limited;
+    for (const char* id : {"A", "B", "C"}) {
+        ShopOfferSO& o = Offer(id, "GEM", 0);
+        o.maxPurchaseCount = 1;
+        o.SetPurchasesMade(1, "");
+        Card(o);
+        limited.push_back(&o);
+    }
+    std::string path = data.File(ShopOfferProgressStorage::FileName);
+    std::string before = *Files::ReadText(path), during;
+    // Heard after the blockers: their resets are held back until the restock ends.
+    EventBusService::OnRestockTimePassed.Add(this, [&] { during = *Files::ReadText(path); });
+    shop->DoRefresh(shop->nextRefreshUtc());
+    EXPECT_EQ(during, before);
+    std::string after = *Files::ReadText(path);
+    for (const char* id : {"A", "B", "C"})
+        EXPECT_NE(after.find(std::string("\"") + id + "\":{\"purchasesMade\":0,\"lastPurchaseTimeBinary\":0}"),
+                  std::string::npos)
+            << after;
+    for (ShopOfferSO* o : limited) EXPECT_EQ(o->GetPurchasesMade(""), 0);
+}
+
 TEST_F(ShopCardsTest, ARestockEndsADelayMeasuredFromTheLastPurchaseButNotATimersCountdown) {
     campaign.balances = {{"GEM", 1000}};
     GameObject::Create("TimerManager")->AddComponent<TimerManager>();
