@@ -80,7 +80,7 @@ ShopElement* BuildShopCard(RectTransform* parent, const ShopOfferSO* offer) {
     TextLabel* special = CardText("SpecialReward", rect, 50, {CardWidth - 24, 64}, {0, -282});
     Image* rewardField = Plate("RewardField", rect, {CardWidth - 48, 72}, {0, -352});
     TextLabel* reward = CardText("Reward", rewardField->rectTransform(), 42, {CardWidth - 60, 72}, {0, 0});
-    Image* strike = UiFactory::CreateImage("Strikethrough", rewardField->rectTransform(), {130, 6});
+    Image* strike = UiFactory::CreateImage("Strikethrough", rewardField->rectTransform(), {130, 6}, {0.75f, 0.22f, 0.17f, 1});
     strike->raycastTarget = false;
 
     Button* buy = UiFactory::CreateButton("Buy", rect, "", {CardWidth - 24, BuyHeight});
@@ -88,7 +88,8 @@ ShopElement* BuildShopCard(RectTransform* parent, const ShopOfferSO* offer) {
     TextLabel* price = nullptr;
     if (Transform* t = buy->transform().Find("Text")) price = t->gameObject()->GetComponent<TextLabel>();
     if (price) {
-        price->SetFontSize(38);
+        // An advertisement price is its icon alone: drawn larger, it reads at a glance.
+        price->SetFontSize(offer && offer->UsesRewardedAdPrice() ? 72 : 38);
         price->rectTransform()->SetSizeDelta({CardWidth - 32, BuyHeight});
     }
     // The buy button's own object carries the blockers, which it hands the card's offer.
