@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AllocationCounter.h"
+#include "economy/EconomyTestSupport.h"
 #include "campaign/CampaignManagerLink.h"
 #include "core/EventBusService.h"
 #include "core/SingletonService.h"
@@ -28,22 +29,9 @@ namespace {
 
 using namespace vask;
 
-class Balances final : public ICampaignManagerLink {
-public:
-    std::map<std::string, int64_t> balances{{"GEM", 50}, {"COIN", 5000}, {"XP", 10}};
-    const UnitClassSO* GetUnitClassSO(UnitClass) const override { return nullptr; }
-    UnitClass GetUnitClassEnum(const UnitClassSO*) const override { return UnitClass::None; }
-    int64_t GetResourceBalance(const std::string& id, int64_t fallback) const override {
-        auto it = balances.find(id);
-        return it == balances.end() ? fallback : it->second;
-    }
-    void SetResourceBalance(const std::string& id, int64_t value, bool) override { balances[id] = value; }
-};
-
 // A private data folder, a fresh scene, the registry with the shop's clock and the balances.
-struct ShopWorld {
+struct ShopWorld : test::ShopTestWorld {
     std::string path;
-    Balances balances;
     std::list<ShopOfferSO> offers;
     ShopWorld() {
         std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
@@ -52,19 +40,11 @@ struct ShopWorld {
         Prefs::Reload();
         Log::SetConsoleLevel(LogLevel::Error);
         Engine::Reset();
-        EventBusService::ClearAllHandlers();
-        SingletonService::Initialize();
-        ShopOfferProgressStorage::ResetForTests();
-        ICampaignManagerLink::SetCurrent(&balances);
-        GameObject::Create("ShopManager")->AddComponent<ShopManager>()->ApplyRecord();
-        Engine::StepFrames(1, 1.0f / 60);
+        SetUpShop();
+        campaign.balances = {{"GEM", 50}, {"COIN", 5000}, {"XP", 10}};
     }
     ~ShopWorld() {
-        Engine::Reset();
-        EventBusService::ClearAllHandlers();
-        ICampaignManagerLink::ClearCurrent(&balances);
-        ShopOfferProgressStorage::ResetForTests();
-        SingletonService::ResetCurrent();
+        TearDownShop();
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 
+#include "EconomyTestSupport.h"
 #include "TestSupport.h"
 #include "battle/BattleResultPanel.h"
 #include "battle/BattleScreens.h"
@@ -50,45 +51,16 @@ TEST(FormatDurationTest, TheLargestNonZeroUnitLeadsAndPartsAreCutTowardZero) {
     for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.time), c.text) << c.text;
 }
 
-class FakeCampaign final : public ICampaignManagerLink {
-public:
-    std::map<std::string, int64_t> balances;
-    int64_t energyCap = 7;
-    const UnitClassSO* GetUnitClassSO(UnitClass) const override { return nullptr; }
-    UnitClass GetUnitClassEnum(const UnitClassSO*) const override { return UnitClass::None; }
-    int64_t GetResourceBalance(const std::string& id, int64_t fallback) const override {
-        auto it = balances.find(id);
-        return it == balances.end() ? fallback : it->second;
-    }
-    void SetResourceBalance(const std::string& id, int64_t value, bool) override { balances[id] = value; }
-    void AddEnergy(int amount) override {
-        int64_t& e = balances["ENERGY"];
-        e = std::min<int64_t>(e + amount, std::max(e, energyCap));
-    }
-};
-
 // A shop with its clock, the campaign's balances and cards built as the shop screen builds them.
-class ShopCardsTest : public EngineTest {
+class ShopCardsTest : public EngineTest, protected ShopTestWorld {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        MainThread::BindToCurrentThread();
-        EventBusService::ClearAllHandlers();
-        SingletonService::Initialize();
-        ShopOfferProgressStorage::ResetForTests();
-        ICampaignManagerLink::SetCurrent(&campaign);
-        shop = GameObject::Create("ShopManager")->AddComponent<ShopManager>();
-        shop->ApplyRecord();
-        Frames(1);
+        SetUpShop();
+        campaign.energyCap = 7;
     }
     void TearDown() override {
-        EventBusService::ClearAllHandlers();
-        ICampaignManagerLink::ClearCurrent(&campaign);
-        Engine::Reset();
-        IAdMediation::Install(nullptr);
-        MainThread::Clear();
-        ShopOfferProgressStorage::ResetForTests();
-        SingletonService::ResetCurrent();
+        TearDownShop();
         EngineTest::TearDown();
     }
 
@@ -120,8 +92,6 @@ protected:
     void Restock() { EventBusService::OnRestockTimePassed.Raise(); }
 
     std::list<ShopOfferSO> offers;
-    FakeCampaign campaign;
-    ShopManager* shop = nullptr;
 };
 
 TEST_F(ShopCardsTest, ADelayCountsDownOnTheButtonAndThePriceReturnsWithinASecond) {
