@@ -124,7 +124,7 @@ std::string ShopElement::GetDefaultBuyButtonText() const {
     } else {
         const std::string& icon = o->priceIconId == ShopOfferSO::OtherId ? o->otherPriceIconId : o->priceIconId;
         text = PriceIconText(c, icon);
-        if (!(o->priceIconId == ShopOfferSO::OtherId && o->hidePriceAmount)) text += fmt::format(" {}", o->priceAmount);
+        if (!o->hidePriceAmount) text += fmt::format(" {}", o->priceAmount);
     }
     if (o->maxPurchaseCount > 0) {
         int left = std::max(0, o->maxPurchaseCount - o->GetPurchasesMade(progressAdditionalId));

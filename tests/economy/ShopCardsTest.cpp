@@ -229,6 +229,12 @@ TEST_F(ShopCardsTest, TheCardsTextFollowsItsOwnPriceIconFields) {
              o.hidePriceAmount = true;
          },
          white + "<sprite name=\"ResourceCoins\" tint=1></color>"},
+        {"a catalogue icon with hidePriceAmount",
+         [](ShopOfferSO& o) {
+             o.priceIconId = "ResourceCoins";
+             o.hidePriceAmount = true;
+         },
+         white + "<sprite name=\"ResourceCoins\" tint=1></color>"},
         {"NONE: digits whatever hidePriceAmount says",
          [](ShopOfferSO& o) {
              o.priceIconId = "NONE";
