@@ -1181,6 +1181,8 @@ def sprite_list():
                        ("IconGem", draw_gem), ("IconXp", draw_xp)):
         add("Icons", f"Sprites/Icons/{name}", draw, (0.5, 0.5), ICON_PPU, tint=currency_tints[name])
     add("Icons", "Sprites/Icons/IconAd", draw_ad, (0.5, 0.5), ICON_PPU)
+    # the name buy buttons use inline for an advertisement price
+    add("Icons", "Sprites/Icons/IconWatchAd", draw_ad, (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Icons/IconTimer", draw_timer, (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Icons/IconThreatCampaign", draw_threat_campaign, (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Icons/IconThreatSiege", draw_threat_siege, (0.5, 0.5), ICON_PPU)
