@@ -305,8 +305,8 @@ SettingsPanel* BuildSettingsPopup() {
     const std::pair<Button*, void (SettingsPanel::*)()> pages[] = {{buttons[1], &SettingsPanel::OpenPolicy},
                                                                   {buttons[2], &SettingsPanel::OpenCommunityPage},
                                                                   {buttons[3], &SettingsPanel::CloseGame}};
-    for (auto [button, action] : pages)
-        button->onClick.AddListener([live, action] {
+    for (const auto& page : pages)
+        page.first->onClick.AddListener([live, action = page.second] {
             if (SettingsPanel* p = live.get()) (p->*action)();
         });
 
