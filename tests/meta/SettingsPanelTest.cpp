@@ -230,6 +230,40 @@ TEST_F(SettingsPanelTest, TheReturnsAskTheMainMenuAndDeleteNothing) {
     EXPECT_EQ(Prefs::GetInt("FirstLaunch", 1), 0);
 }
 
+TEST_F(SettingsPanelTest, APanelThatGoesBeforeItsControlsLeavesNoHandlerOnThem) {
+    SettingsPanel* panel = BuildPanel();
+    Toggle* medium = panel->mediumToggle.get();
+    Slider* music = panel->musicSlider.get();
+    Slider* sfx = panel->sfxSlider.get();
+    Button* mainMenu = panel->clearDataButton.get();
+    Dropdown* language = panel->languageDropdown.get();
+    GameObject* popup = panel->gameObject();
+    Object::Destroy(panel);  // the panel alone: its controls stay in the scene
+    Frames(1);
+    ASSERT_EQ(SettingsPanel::Current(), nullptr);
+    Prefs::DeleteAll();
+    LogCapture log;
+    // Whatever the controls still call must not reach the panel that went.
+    medium->SetIsOn(true);
+    music->SetValue(0.25f);
+    sfx->SetValue(0.5f);
+    mainMenu->onClick.Invoke();
+    language->SetValue(1);
+    AppControl::SetHeadless(true);
+    for (const char* button : {"Close", "Policy", "Community", "Quit"})
+        popup->transform().Find(button)->gameObject()->GetComponent<Button>()->onClick.Invoke();
+    AppControl::SetHeadless(false);
+    EXPECT_FALSE(log.Contains("open-url"));
+    EXPECT_FALSE(AppControl::QuitRequested());
+    EXPECT_FALSE(Prefs::HasKey(GameQualitySettings::PrefKey));
+    EXPECT_FALSE(Prefs::HasKey(VaskGameAudio::PrefMusicVolume));
+    EXPECT_FALSE(Prefs::HasKey(VaskGameAudio::PrefSfxVolume));
+    EXPECT_FALSE(Prefs::HasKey(LocaleDropdownController::LocalePrefKey));
+    for (int listeners : {medium->onValueChanged.listenerCount(), music->onValueChanged.listenerCount(),
+                          sfx->onValueChanged.listenerCount(), language->onValueChanged.listenerCount()})
+        EXPECT_EQ(listeners, 0);
+}
+
 TEST_F(SettingsPanelTest, ThePagesOpenTheConfiguredAddressesAndQuitEndsTheRunNormally) {
     SettingsPanel* panel = BuildPanel();
     AppControl::SetHeadless(true);
