@@ -162,6 +162,25 @@ void BuildWorldCompletionObjects() {
     go->SetActive(true);
 }
 
+// The full-screen blocker behind main popups: it dims the map and takes every tap that misses the
+// popup, so nothing behind an open popup moves. It sits over the HUD's panels and under the first
+// popup on the HUD; popups on canvases drawn above the HUD stay over it.
+void BuildScreenLock(RectTransform* hudRoot) {
+    Image* lock = UiFactory::CreateImage("Screen Lock", hudRoot);
+    lock->rectTransform()->StretchToParent();
+    lock->color = Color{0, 0, 0, 0};
+    lock->raycastTarget = true;
+    int index = hudRoot->childCount() - 1;
+    for (int i = 0; i < hudRoot->childCount(); ++i)
+        if (hudRoot->GetChild(i)->gameObject()->GetComponent<PopupImage>()) {
+            index = i;
+            break;
+        }
+    lock->transform().SetSiblingIndex(index);
+    lock->gameObject()->SetActive(false);
+    if (GameManager* gm = GameManager::Current()) gm->screenLock = lock;
+}
+
 void BuildGameScene() {
     BuildBattleFlow(BuildGameManagerObject());
     BuildCoreGameSceneObjects();
@@ -180,6 +199,7 @@ void BuildGameScene() {
     if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
     BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
     BuildShopScreenObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>(), hud.besideCounters);
+    BuildScreenLock(hud.canvas->rectTransform());
     // The campaign and siege markers, drawn above the settlements.
     GameObject* markers = GameObject::CreateInactive("CampaignArmyVisualManager");
     markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
