@@ -27,6 +27,8 @@
 #include "core/SingletonService.h"
 #include "economy/AdManager.h"
 #include "economy/EconomyScenes.h"
+#include "economy/MarketScenes.h"
+#include "economy/ShopOffers.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/BoxVolume.h"
@@ -38,6 +40,7 @@
 #include "engine/ui/UiFactory.h"
 #include "map/MapHud.h"
 #include "map/MapScene.h"
+#include "map/SettlementTemplates.h"
 #include "map/CameraController.h"
 #include "map/PartyScene.h"
 #include "map/PlayerController.h"
@@ -173,6 +176,7 @@ void BuildGameScene() {
     markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
     markers->SetActive(true);
     BuildEconomyGameSceneObjects();
+    BuildMarketAndArmyMenuObjects(hud.canvas->rectTransform());
     BuildWorldCompletionObjects();
 }
 
@@ -260,6 +264,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
+    SettlementTemplates::loadShopOffer = &ShopOfferSO::Load;
     LinkCampaignToMap();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
