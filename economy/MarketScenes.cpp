@@ -39,7 +39,9 @@ constexpr float CloseSize = 110;
 constexpr Vector2 UnitCardSize{340, 740};
 constexpr Vector2 SupplyCardSize{400, 700};
 constexpr Vector2 RowSize{UnitMenuElement::NormalWidth, 104};
-constexpr float StatLineCount = 4;
+// One line per stat a class lists, the two upkeep stats included: the card skips every stat once
+// its lines are used up, so fewer lines would leave the upkeep texts empty.
+constexpr int StatLineCount = 6;
 constexpr Color CardText{0.95f, 0.93f, 0.88f, 1};
 constexpr Color QuietText{0.78f, 0.76f, 0.72f, 1};
 constexpr Color StripeColor{0.98f, 0.82f, 0.36f, 0.28f};
@@ -143,9 +145,9 @@ private:
 
 // A stat bar: the stat's icon and a bar that shows the stack's value.
 SettlementUnitCardStatLine* BuildStatLine(RectTransform* parent) {
-    RectTransform* rect = UiFactory::CreateRect("StatLine", parent, {UnitCardSize.x - 40, 52});
+    RectTransform* rect = UiFactory::CreateRect("StatLine", parent, {UnitCardSize.x - 40, 44});
     auto* line = rect->gameObject()->AddComponent<SettlementUnitCardStatLine>();
-    Image* icon = UiFactory::CreateImage("Icon", rect, {46, 46});
+    Image* icon = UiFactory::CreateImage("Icon", rect, {42, 42});
     Place(icon->rectTransform(), {0, 0.5f}, {0, 0});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
@@ -172,10 +174,10 @@ void BuildCardBody(SettlementUnitCard* card, RectTransform* rect) {
                                 HorizontalAlignment::Center);
     card->coinUpkeepText = Label("CoinUpkeep", rect, 30, {150, 50}, {0, 1}, {16, -372});
     card->foodUpkeepText = Label("FoodUpkeep", rect, 30, {150, 50}, {1, 1}, {-16, -372}, HorizontalAlignment::Right);
-    RectTransform* lines = UiFactory::CreateRect("StatLines", rect, {UnitCardSize.x - 40, 4 * 60});
-    Place(lines, {0.5f, 1}, {0, -440});
+    RectTransform* lines = UiFactory::CreateRect("StatLines", rect, {UnitCardSize.x - 40, StatLineCount * 50});
+    Place(lines, {0.5f, 1}, {0, -436});
     auto* layout = lines->gameObject()->AddComponent<VerticalLayoutGroup>();
-    layout->SetSpacing(8);
+    layout->SetSpacing(6);
     layout->SetChildControlHeight(false);
     layout->SetChildControlWidth(false);
     layout->SetChildForceExpandHeight(false);
