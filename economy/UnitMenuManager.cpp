@@ -166,7 +166,8 @@ void UnitMenuManager::OnUnitUpgradeSimple() {
         UpdateUpgradeButtonState(selected.get());
         return;
     }
-    gm->SetResourceBalance(xpCurrencyId, gm->GetResourceBalance(xpCurrencyId, 0) - xp, false);
+    // The second write saves both balances, so the cache files are written once, not twice.
+    gm->SetResourceBalance(xpCurrencyId, gm->GetResourceBalance(xpCurrencyId, 0) - xp, true);
     gm->SetResourceBalance(upgradeCostCurrencyId, gm->GetResourceBalance(upgradeCostCurrencyId, 0) - coins, false);
     std::vector<GarrisonUnitPtr> army = garrison->GetGarrisonUnits();
     GarrisonUnitPtr upgraded = MarketRules::SplitUpgradedStack(army, selected, count);
