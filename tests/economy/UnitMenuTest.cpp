@@ -6,7 +6,9 @@
 
 #include "MarketTestSupport.h"
 #include "campaign/CampaignTestSupport.h"
+#include "economy/BuyButton.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
@@ -177,6 +179,60 @@ TEST_F(UnitMenuTest, TheSliderIsClampedOnAnotherStackAndAnEmptyArmyShowsItsText)
     EXPECT_TRUE(menu->emptyGarrisonText->activeSelf());
     EXPECT_FALSE(menu->unitCard->gameObject()->activeSelf());
     EXPECT_FALSE(menu->levelsListParent->activeSelf());
+}
+
+// A level row: the arrow and the full menu open and close together, the mask's left inset hides
+// and reveals the row, and its upgrade button runs the menu's upgrade only while it may be pressed.
+TEST_F(UnitMenuTest, ALevelRowOpensRevealsAndUpgradesOnlyWhileItsButtonMayBePressed) {
+    SetBalance("XP", 500);
+    SetBalance("COIN", 500);
+    Open({Tester(10)});
+    RectTransform* rowRect = UiFactory::CreateRect("Level", canvas->rectTransform(), {616, 100});
+    GameObject* rowObject = rowRect->gameObject();
+    rowObject->SetActive(false);
+    rowObject->AddComponent<RectMask2D>();
+    RectTransform* full = UiFactory::CreateRect("Full", rowRect, {616, 100});
+    RectTransform* arrow = UiFactory::CreateRect("Arrow", rowRect, {40, 40});
+    Button* click = UiFactory::CreateButton("Upgrade", rowRect, "", {200, 90});
+    GameObject* buyObject = click->gameObject();
+    buyObject->SetActive(false);
+    auto* buy = buyObject->AddComponent<BuyButton>();
+    buy->buyButton = click;
+    buyObject->SetActive(true);
+    auto* level = rowObject->AddComponent<UnitMenuLevel>();
+    level->arrow = arrow->gameObject();
+    level->fullMenu = full->gameObject();
+    level->upgradeButton = buy;
+    rowObject->SetActive(true);
+    Frames(1);
+
+    level->OpenCloseMenu();
+    Frames(20);
+    EXPECT_TRUE(level->isOpen);
+    EXPECT_NEAR(full->sizeDelta().y, 378, 0.01f);
+    EXPECT_NEAR(full->sizeDelta().x, 616, 0.01f);
+    EXPECT_NEAR(arrow->transform().localRotation(), -90, 0.01f);
+    level->OpenCloseMenu();
+    Frames(20);
+    EXPECT_FALSE(level->isOpen);
+    EXPECT_NEAR(full->sizeDelta().y, 100, 0.01f);
+    EXPECT_NEAR(arrow->transform().localRotation(), 0, 0.01f);
+
+    level->MaskDisappear(0.1f);
+    Frames(30);
+    EXPECT_NEAR(level->rectMask->padding().x, 616, 0.01f) << "hidden: the inset is the row's width";
+    level->MaskAppear(0);
+    Frames(20);
+    EXPECT_NEAR(level->rectMask->padding().x, 0, 0.01f);
+
+    menu->upgradeCountSlider->SetValue(2);
+    buy->LockExternally(true);
+    click->onClick.Invoke();
+    EXPECT_EQ(ArmyLevels(), "L1 x10") << "refused while its button is locked";
+    buy->LockExternally(false);
+    click->onClick.Invoke();
+    EXPECT_EQ(ArmyLevels(), "L1 x8, L2 x2");
+    EXPECT_EQ(Balance("XP"), 500 - 2 * 40);
 }
 
 }  // namespace
