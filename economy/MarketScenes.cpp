@@ -82,6 +82,54 @@ TextLabel* ButtonLabel(Button* button, float size) {
     return label;
 }
 
+// A Main popup panel over the whole safe area, inactive until its component is added, with its
+// close button.
+struct Popup {
+    RectTransform* panel;
+    PopupImage* popup;
+};
+Popup MakePopup(const char* name, RectTransform* hudRoot) {
+    Image* panelImage = UiFactory::CreatePopupPanel(name, hudRoot, PopupSize);
+    panelImage->gameObject()->SetActive(false);
+    auto* popup = panelImage->gameObject()->AddComponent<PopupImage>();
+    popup->direction = Direction::Down;
+    popup->popupType = PopupType::Main;
+    Button* close = UiFactory::CreateButton("Close", panelImage->rectTransform(), "X", {CloseSize, CloseSize});
+    Place(close->rectTransform(), {1, 1}, {-24, -24});
+    close->onClick.AddListener([popup] { popup->HidePopup(false); });
+    return {panelImage->rectTransform(), popup};
+}
+
+// A side panel with a title, the "Soldiers" count and the slider that picks it.
+struct CountPanel {
+    RectTransform* rect;
+    TextLabel* count;
+    Slider* slider;
+};
+CountPanel MakeCountPanel(const char* name, RectTransform* parent, const char* titleKey, Vector2 size) {
+    RectTransform* rect = UiFactory::CreatePanel(name, parent, size)->rectTransform();
+    Caption("Title", rect, titleKey, 46, {size.x - 2 * Padding, 70}, {0.5f, 1}, {0, -Padding},
+            HorizontalAlignment::Center);
+    Caption("CountLabel", rect, "Market_Count", 36, {300, 60}, {0, 1}, {Padding, -140});
+    TextLabel* count = Label("CountValue", rect, 56, {200, 70}, {1, 1}, {-Padding, -136}, HorizontalAlignment::Right);
+    Slider* slider = UiFactory::CreateSlider("Slider", rect, {size.x - 2 * Padding, 96});
+    Place(slider->rectTransform(), {0.5f, 1}, {0, -230});
+    return {rect, count, slider};
+}
+
+// A row or column whose children keep their own sizes.
+template <class Group>
+Group* FixedSizeLayout(RectTransform* rect, float spacing, TextAnchor alignment) {
+    auto* layout = rect->gameObject()->AddComponent<Group>();
+    layout->SetSpacing(spacing);
+    layout->SetChildAlignment(alignment);
+    layout->SetChildControlWidth(false);
+    layout->SetChildControlHeight(false);
+    layout->SetChildForceExpandWidth(false);
+    layout->SetChildForceExpandHeight(false);
+    return layout;
+}
+
 // Moves a list's content with a drag, kept inside the viewport: the army's rows and the market's
 // cards may outgrow the screen.
 class DragScroll : public Component, public IBeginDragHandler, public IDragHandler {
@@ -176,11 +224,7 @@ void BuildCardBody(SettlementUnitCard* card, RectTransform* rect) {
     card->foodUpkeepText = Label("FoodUpkeep", rect, 30, {150, 50}, {1, 1}, {-16, -372}, HorizontalAlignment::Right);
     RectTransform* lines = UiFactory::CreateRect("StatLines", rect, {UnitCardSize.x - 40, StatLineCount * 50});
     Place(lines, {0.5f, 1}, {0, -436});
-    auto* layout = lines->gameObject()->AddComponent<VerticalLayoutGroup>();
-    layout->SetSpacing(6);
-    layout->SetChildControlHeight(false);
-    layout->SetChildControlWidth(false);
-    layout->SetChildForceExpandHeight(false);
+    FixedSizeLayout<VerticalLayoutGroup>(lines, 6, TextAnchor::UpperLeft);
     card->statLineParent = lines->gameObject();
     for (int i = 0; i < StatLineCount; ++i) BuildStatLine(lines);
     card->FillStatLinesList();
@@ -294,17 +338,10 @@ GameObject* BuildSupplyCard(RectTransform* parent, int index) {
 
 SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     if (!hudRoot) return nullptr;
-    Image* panelImage = UiFactory::CreatePopupPanel("Market", hudRoot, PopupSize);
-    RectTransform* panel = panelImage->rectTransform();
-    GameObject* root = panelImage->gameObject();
-    root->SetActive(false);
-    auto* popup = root->AddComponent<PopupImage>();
-    popup->direction = Direction::Down;
-    popup->popupType = PopupType::Main;
-
-    Button* close = UiFactory::CreateButton("Close", panel, "X", {CloseSize, CloseSize});
-    Place(close->rectTransform(), {1, 1}, {-24, -24});
-    close->onClick.AddListener([popup] { popup->HidePopup(false); });
+    const Popup frame = MakePopup("Market", hudRoot);
+    RectTransform* panel = frame.panel;
+    PopupImage* popup = frame.popup;
+    GameObject* root = panel->gameObject();
 
     // The tab carousel: three navigation buttons over a viewport that slides between the pages.
     GameObject* tabsObject = GameObject::CreateInactive("Tabs", &panel->transform());
@@ -356,13 +393,7 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     view->gameObject()->AddComponent<Image>()->color = Color(0, 0, 0, 0);  // takes the drags between cards
     RectTransform* cards = UiFactory::CreateRect("Market", view, {cardsView.x, UnitCardSize.y});
     Place(cards, {0, 0.5f}, {0, 0});
-    auto* cardsLayout = cards->gameObject()->AddComponent<HorizontalLayoutGroup>();
-    cardsLayout->SetSpacing(24);
-    cardsLayout->SetChildAlignment(TextAnchor::MiddleLeft);
-    cardsLayout->SetChildControlWidth(false);
-    cardsLayout->SetChildControlHeight(false);
-    cardsLayout->SetChildForceExpandWidth(false);
-    cardsLayout->SetChildForceExpandHeight(false);
+    FixedSizeLayout<HorizontalLayoutGroup>(cards, 24, TextAnchor::MiddleLeft);
     cards->gameObject()->AddComponent<ContentSizeFitter>()->SetHorizontalFit(ContentSizeFitter::FitMode::PreferredSize);
     auto* cardsScroll = view->gameObject()->AddComponent<DragScroll>();
     cardsScroll->content = cards;
@@ -371,15 +402,11 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     Caption("PickUnit", unitsPage, "Market_PickUnit", 40, {overlayWidth, 120}, {1, 0.5f}, {0, 0},
             HorizontalAlignment::Center)
         ->color = QuietText;
-    Image* overlayImage = UiFactory::CreatePanel("Market", unitsPage, {overlayWidth, pageSize.y});
-    RectTransform* overlay = overlayImage->rectTransform();
+    const CountPanel hire = MakeCountPanel("Market", unitsPage, "Market_Hire", {overlayWidth, pageSize.y});
+    RectTransform* overlay = hire.rect;
+    TextLabel* count = hire.count;
+    Slider* slider = hire.slider;
     Place(overlay, {1, 0.5f}, {0, 0});
-    Caption("Title", overlay, "Market_Hire", 48, {overlayWidth - 2 * Padding, 70}, {0.5f, 1}, {0, -Padding},
-            HorizontalAlignment::Center);
-    Caption("CountLabel", overlay, "Market_Count", 36, {300, 60}, {0, 1}, {Padding, -140});
-    TextLabel* count = Label("CountValue", overlay, 56, {200, 70}, {1, 1}, {-Padding, -136}, HorizontalAlignment::Right);
-    Slider* slider = UiFactory::CreateSlider("Slider", overlay, {overlayWidth - 2 * Padding, 96});
-    Place(slider->rectTransform(), {0.5f, 1}, {0, -230});
     Caption("TotalLabel", overlay, "Market_Total", 36, {300, 60}, {0, 1}, {Padding, -360});
     TextLabel* total = Label("TotalValue", overlay, 56, {260, 70}, {1, 1}, {-Padding, -356}, HorizontalAlignment::Right);
     Button* buy = UiFactory::CreateButton("Buy", overlay, "", {overlayWidth - 2 * Padding, 130});
@@ -395,13 +422,7 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     // Supplies: the settlement's offers, one card each.
     RectTransform* offers = UiFactory::CreateRect("Market", suppliesPage, pageSize);
     Stretch(offers);
-    auto* offersLayout = offers->gameObject()->AddComponent<HorizontalLayoutGroup>();
-    offersLayout->SetSpacing(24);
-    offersLayout->SetChildAlignment(TextAnchor::MiddleCenter);
-    offersLayout->SetChildControlWidth(false);
-    offersLayout->SetChildControlHeight(false);
-    offersLayout->SetChildForceExpandWidth(false);
-    offersLayout->SetChildForceExpandHeight(false);
+    FixedSizeLayout<HorizontalLayoutGroup>(offers, 24, TextAnchor::MiddleCenter);
 
     auto* market = root->AddComponent<SettlementShopManager>();
     market->unitCardsParent = cards->gameObject();
@@ -423,16 +444,10 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
 
 UnitMenuManager* BuildArmyMenuObjects(RectTransform* hudRoot) {
     if (!hudRoot) return nullptr;
-    Image* panelImage = UiFactory::CreatePopupPanel("ArmyMenu", hudRoot, PopupSize);
-    RectTransform* panel = panelImage->rectTransform();
-    GameObject* root = panelImage->gameObject();
-    root->SetActive(false);
-    auto* popup = root->AddComponent<PopupImage>();
-    popup->direction = Direction::Down;
-    popup->popupType = PopupType::Main;
-    Button* close = UiFactory::CreateButton("Close", panel, "X", {CloseSize, CloseSize});
-    Place(close->rectTransform(), {1, 1}, {-24, -24});
-    close->onClick.AddListener([popup] { popup->HidePopup(false); });
+    const Popup frame = MakePopup("ArmyMenu", hudRoot);
+    RectTransform* panel = frame.panel;
+    PopupImage* popup = frame.popup;
+    GameObject* root = panel->gameObject();
     Caption("Title", panel, "ArmyMenu_Title", 56, {600, 90}, {0, 1}, {Padding + 8, -24});
 
     // The stacks, a list that scrolls once it outgrows the screen.
@@ -443,13 +458,7 @@ UnitMenuManager* BuildArmyMenuObjects(RectTransform* hudRoot) {
     listView->gameObject()->AddComponent<Image>()->color = Color(0, 0, 0, 0);  // takes the drags between rows
     RectTransform* rows = UiFactory::CreateRect("ArmyMenu", listView, {listSize.x, listSize.y});
     Place(rows, {0, 1}, {0, 0});
-    auto* rowsLayout = rows->gameObject()->AddComponent<VerticalLayoutGroup>();
-    rowsLayout->SetSpacing(10);
-    rowsLayout->SetChildAlignment(TextAnchor::UpperLeft);
-    rowsLayout->SetChildControlWidth(false);
-    rowsLayout->SetChildControlHeight(false);
-    rowsLayout->SetChildForceExpandWidth(false);
-    rowsLayout->SetChildForceExpandHeight(false);
+    FixedSizeLayout<VerticalLayoutGroup>(rows, 10, TextAnchor::UpperLeft);
     rows->gameObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
     auto* rowsScroll = listView->gameObject()->AddComponent<DragScroll>();
     rowsScroll->content = rows;
@@ -466,15 +475,12 @@ UnitMenuManager* BuildArmyMenuObjects(RectTransform* hudRoot) {
     Place(levels, {0, 0}, {Padding + listSize.x + 40, Padding});
 
     const float upgradeWidth = PopupSize.x - (Padding + listSize.x + 40 + UnitCardSize.x + 40) - Padding;
-    Image* upgradeImage = UiFactory::CreatePanel("ArmyMenu", panel, {upgradeWidth, UnitCardSize.y});
-    RectTransform* upgrade = upgradeImage->rectTransform();
+    const CountPanel upgradePanel =
+        MakeCountPanel("ArmyMenu", panel, "ArmyMenu_Upgrade", {upgradeWidth, UnitCardSize.y});
+    RectTransform* upgrade = upgradePanel.rect;
+    TextLabel* count = upgradePanel.count;
+    Slider* slider = upgradePanel.slider;
     Place(upgrade, {1, 0}, {-Padding, Padding});
-    Caption("Title", upgrade, "ArmyMenu_Upgrade", 44, {upgradeWidth - 2 * Padding, 70}, {0.5f, 1}, {0, -Padding},
-            HorizontalAlignment::Center);
-    Caption("CountLabel", upgrade, "Market_Count", 36, {300, 60}, {0, 1}, {Padding, -140});
-    TextLabel* count = Label("CountValue", upgrade, 56, {200, 70}, {1, 1}, {-Padding, -136}, HorizontalAlignment::Right);
-    Slider* slider = UiFactory::CreateSlider("Slider", upgrade, {upgradeWidth - 2 * Padding, 96});
-    Place(slider->rectTransform(), {0.5f, 1}, {0, -230});
     Button* upgradeButton = UiFactory::CreateButton("Upgrade", upgrade, "", {upgradeWidth - 2 * Padding, 130});
     Place(upgradeButton->rectTransform(), {0.5f, 0}, {0, Padding});
 
