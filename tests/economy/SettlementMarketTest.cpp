@@ -201,6 +201,48 @@ TEST_F(SettlementMarketTest, TwoOffersFillTheFirstTwoOfFourSupplyCards) {
     }
 }
 
+TEST_F(SettlementMarketTest, ACardShowsPriceUpkeepAndOneBarPerOtherStatAndWarnsWhenLinesRunOut) {
+    MakeWorld({}, {Stack(UnitClass::Warrior, 5)});
+    Open();
+    SettlementUnitCard* card = Cards(market)[0];
+    EXPECT_EQ(Text(card->unitPriceText),
+              "<color=#F1B32B><size=56><voffset=-0.12em><sprite name=\"StatCoinConsumption\" tint=1></voffset></size>"
+              "</color>10");
+    EXPECT_EQ(Text(card->coinUpkeepText),
+              "<color=#FFCB57><sprite name=\"StatCoinConsumption\" tint=1></color>0.50/<sprite name=\"IconTimer\" tint=1>");
+    EXPECT_EQ(Text(card->foodUpkeepText),
+              "<color=#916B5C><sprite name=\"StatFoodConsumption\" tint=1></color>0.50/<sprite name=\"IconTimer\" tint=1>");
+    // Health, damage, attack speed and move speed get bars; the two upkeep stats get none.
+    ASSERT_EQ(card->statLines.size(), 6u);
+    int shown = 0;
+    for (const auto& line : card->statLines) shown += line->gameObject()->activeSelf() ? 1 : 0;
+    EXPECT_EQ(shown, 4);
+    Slider* health = card->statLines[0]->slider.get();
+    EXPECT_EQ(health->maxValue(), 250);
+    EXPECT_EQ(health->value(), 60);
+
+    LogCapture log;
+    card->statLines.resize(2);
+    card->DealCreate(card->unit, 10);
+    EXPECT_TRUE(log.Contains("Settlement shop tried to create card for unit with way too many stats! Unit class:Warrior",
+                             LogLevel::Warning));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 4) << "every stat after the second is skipped, upkeep too";
+}
+
+TEST_F(SettlementMarketTest, OfferProgressUnderTheLegacyShopIdMovesToTheSettlementId) {
+    MakeWorld({}, {});
+    settlement->gameObject()->AddComponent<PersistentId>()->generatedId = "legacy-shop";
+    food.offerId = "Test_Food";
+    settlement->shopOffers = {&food};
+    ShopOfferProgressStorage::SetPurchasesMade("Test_Food", 2, "legacy-shop");
+    Open();
+    EXPECT_EQ(ShopOfferProgressStorage::GetPurchasesMade("Test_Food", "main.ctr_beliza"), 2);
+    // A settlement that already has progress keeps it.
+    ShopOfferProgressStorage::SetPurchasesMade("Test_Food", 3, "legacy-shop");
+    EventBusService::OnCityMarketOpened.Raise(settlement);
+    EXPECT_EQ(ShopOfferProgressStorage::GetPurchasesMade("Test_Food", "main.ctr_beliza"), 2);
+}
+
 TEST_F(SettlementMarketTest, SupplyTimersGetWorldIdsAndOnlyTheDefaultWorldMovesLegacyOnes) {
     GameObject* timersObject = GameObject::Create("TimerManager");
     auto* timers = timersObject->AddComponent<TimerManager>();
