@@ -61,6 +61,14 @@ bool OneText(ScriptStep& s, std::string& error) {
     return true;
 }
 
+// A UI path, whose object names may hold spaces ("Shop Button"): the words joined by one space.
+bool UiPath(ScriptStep& s, std::string& error) {
+    if (s.args.empty()) return Count(s, 1, error);
+    s.text = s.args[0];
+    for (size_t i = 1; i < s.args.size(); ++i) s.text += " " + s.args[i];
+    return true;
+}
+
 // A world id as worlds are named: the id picks a packaged record, so nothing else may pass.
 bool WorldIdArgument(ScriptStep& s, std::string& error) {
     if (!Count(s, 1, error)) return false;
@@ -406,7 +414,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"frames", "N", "wait N frames", Frames, RunFrames},
         {"tap", "X Y", "tap the screen pixel X Y (from the bottom left): down, then up a frame later", Point, RunTap},
         {"tap-world", "X Y", "tap the map point X Y, through the main camera", Point, RunTapWorld},
-        {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", OneText,
+        {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", UiPath,
          RunTapUi},
         {"slider", "PATH VALUE", "set the slider PATH to VALUE, as a drag would", SliderArgs, RunSlider},
         {"clock", "UTC|+Nu", "set the wall clock (ISO 8601 ending in Z) or move it on (+5d; s, m, h, d)", Clock,

@@ -63,6 +63,10 @@ void BuildEconomyGameSceneObjects() {
     ads->isTestMode = DevelopmentBuild;
     ads->adLoadingOverlay = BuildAdLoadingOverlay();
     ads->fallbackString.SetReference("Main UI", "Ad_Watch");
+    ads->localizedAdReasons[AdReason::FreeGems].SetReference("Main UI", "Ad_FreeGems");
+    ads->localizedAdReasons[AdReason::FreeEnergy].SetReference("Main UI", "Ad_FreeEnergy");
+    ads->localizedAdReasons[AdReason::BattleTripleReward].SetReference("Main UI", "Ad_TripleReward");
+    ads->localizedAdReasons[AdReason::BAttleRecoverLossReward].SetReference("Main UI", "Ad_RecoverLoss");
     adObject->SetActive(true);
 
     GameObject* shopObject = GameObject::CreateInactive("ShopManager");

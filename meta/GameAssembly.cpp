@@ -26,9 +26,11 @@
 #include "core/GameScenes.h"
 #include "core/SingletonService.h"
 #include "economy/AdManager.h"
+#include "economy/BattleResultAdButton.h"
 #include "economy/EconomyScenes.h"
 #include "economy/MarketScenes.h"
 #include "economy/ShopOffers.h"
+#include "economy/ShopScreen.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/BoxVolume.h"
@@ -171,6 +173,7 @@ void BuildGameScene() {
     // The map HUD is the campaign's main canvas; the diplomacy panel opens over it.
     if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
     BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
+    BuildShopScreenObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>(), hud.besideCounters);
     // The campaign and siege markers, drawn above the settlements.
     GameObject* markers = GameObject::CreateInactive("CampaignArmyVisualManager");
     markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
@@ -180,7 +183,11 @@ void BuildGameScene() {
     BuildWorldCompletionObjects();
 }
 
-void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
+// The result panel's advertisement button is the economy's buy button.
+void BuildBattlefieldScene() {
+    BattleScreens screens = BuildBattleScreens(BuildBattlefield());
+    InstallBattleResultAdButton(screens);
+}
 
 // Until the main menu starts worlds, the game goes straight into the start world (the default
 // one, unless a runner picked another) once every scene is up, through the world switch, which

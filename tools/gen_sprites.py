@@ -1115,6 +1115,8 @@ def sprite_list():
                        ("IconGem", draw_gem), ("IconXp", draw_xp)):
         add("Icons", f"Sprites/Icons/{name}", draw, (0.5, 0.5), ICON_PPU, tint=currency_tints[name])
     add("Icons", "Sprites/Icons/IconAd", draw_ad, (0.5, 0.5), ICON_PPU)
+    # the name buy buttons use inline for an advertisement price
+    add("Icons", "Sprites/Icons/IconWatchAd", draw_ad, (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Icons/IconTimer", draw_timer, (0.5, 0.5), ICON_PPU)
     # white, for rich text to colour (shown dark on the contact sheet)
     add("Icons", "Sprites/Icons/IconArrowLeft", draw_arrow("Left"), (0.5, 0.5), ICON_PPU, tint=INK_SOFT)

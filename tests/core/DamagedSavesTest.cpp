@@ -346,11 +346,12 @@ TEST_F(DamagedSavesTest, AnUndamagedFolderComesThroughAsItWas) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const Snapshot& player = Player().files;
     // The six files above, the settlements file, the party's map position, the default world's
-    // two garrison migration markers written when its settlements first load, its diplomacy, and the
-    // shop's last restock.
-    ASSERT_EQ(player.size(), 12u);
+    // two garrison migration markers written when its settlements first load, its diplomacy, the
+    // shop's last restock and the progress of its limited offers, which that restock resets.
+    ASSERT_EQ(player.size(), 13u);
     ASSERT_TRUE(player.count("worlds/default/diplomacy.json"));
     ASSERT_TRUE(player.count("shop_last_refresh.json"));
+    ASSERT_TRUE(player.count("shop_offer_progress.json"));
     ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
     ASSERT_TRUE(player.count("worlds/default/settlements.json"));
     // Starting again changes nothing.

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 
+#include "EconomyTestSupport.h"
 #include "TestSupport.h"
 #include "campaign/CampaignManagerLink.h"
 #include "core/EventBusService.h"
@@ -26,25 +27,6 @@ namespace vask::test {
 namespace {
 
 const std::string Gem = "<color=#3CC8E6><sprite name=\"IconGem\" tint=1></color> ";
-
-// Balances as the campaign manager keeps them.
-class FakeCampaign final : public ICampaignManagerLink {
-public:
-    std::map<std::string, int64_t> balances;
-    std::vector<int> energyGrants;
-    const UnitClassSO* GetUnitClassSO(UnitClass) const override { return nullptr; }
-    UnitClass GetUnitClassEnum(const UnitClassSO*) const override { return UnitClass::None; }
-    int64_t GetResourceBalance(const std::string& id, int64_t fallback) const override {
-        auto it = balances.find(id);
-        return it == balances.end() ? fallback : it->second;
-    }
-    void SetResourceBalance(const std::string& id, int64_t value, bool) override { balances[id] = value; }
-    void AddEnergy(int amount) override {
-        energyGrants.push_back(amount);
-        balances["ENERGY"] = std::min<int64_t>(balances["ENERGY"] + amount, energyCap);
-    }
-    int64_t energyCap = 7;
-};
 
 // The game around a button, as plain values.
 class FakeWorld final : public IBuyButtonWorld {
@@ -169,26 +151,15 @@ TEST(BuyButtonDecisionTest, ACardsTextWinsAndWithoutTheCampaignManagerNothingRea
 
 // ---- The component in a scene ----
 
-class BuyButtonTest : public EngineTest {
+class BuyButtonTest : public EngineTest, protected ShopTestWorld {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        MainThread::BindToCurrentThread();
-        EventBusService::ClearAllHandlers();
-        SingletonService::Initialize();
-        ShopOfferProgressStorage::ResetForTests();
-        ICampaignManagerLink::SetCurrent(&campaign);
+        SetUpShop();
         EventBusService::OnPurchaseDenied.Add(this, [this](const std::string& id) { denied.push_back(id); });
-        GameObject::Create("ShopManager")->AddComponent<ShopManager>()->ApplyRecord();
     }
     void TearDown() override {
-        EventBusService::ClearAllHandlers();
-        ICampaignManagerLink::ClearCurrent(&campaign);
-        Engine::Reset();
-        IAdMediation::Install(nullptr);
-        MainThread::Clear();
-        ShopOfferProgressStorage::ResetForTests();
-        SingletonService::ResetCurrent();
+        TearDownShop();
         EngineTest::TearDown();
     }
 
@@ -213,7 +184,6 @@ protected:
     ShopOfferSO& Keep(ShopOfferSO o) { return offers.emplace_back(std::move(o)); }
 
     std::list<ShopOfferSO> offers;
-    FakeCampaign campaign;
     TextLabel* label = nullptr;
     std::vector<std::string> denied;
     int succeeded = 0;
