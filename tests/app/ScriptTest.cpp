@@ -205,6 +205,10 @@ TEST_F(ScriptRunTest, TheMarketAndTheArmyMenuBuyAndUpgradeThroughTheirScreens) {
     };
     EXPECT_EQ(counts("Player"), (std::vector<std::pair<int, int>>{{13, -1}, {2, 0}, {4, -1}}));
     EXPECT_EQ(counts("main.ctr_beliza.merc"), (std::vector<std::pair<int, int>>{{2, -1}}));
+
+    // A settlement the map does not hold stops the script at its line.
+    EXPECT_EQ(Run("open-market main.nowhere\nstate\n", "--headless", folder), 3);
+    EXPECT_NE(err.find("script line 1: open-market: no settlement \"main.nowhere\" on the map"), std::string::npos) << err;
 }
 
 // The shop restocks at start for the day before and again at 04:00 UTC; an advertisement asked
