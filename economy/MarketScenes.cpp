@@ -33,11 +33,12 @@ namespace vask {
 
 namespace {
 constexpr float SafeMargin = 48;
-constexpr Vector2 PopupSize{1920 - 2 * SafeMargin, 1080 - 2 * SafeMargin};
+// 900 tall: a wider phone (up to 21:9) shows fewer reference units of height than 1080.
+constexpr Vector2 PopupSize{1920 - 2 * SafeMargin, 900};
 constexpr float Padding = 32;
 constexpr float CloseSize = 110;
-constexpr Vector2 UnitCardSize{340, 740};
-constexpr Vector2 SupplyCardSize{400, 700};
+constexpr Vector2 UnitCardSize{340, 660};
+constexpr Vector2 SupplyCardSize{400, 660};
 constexpr Vector2 RowSize{UnitMenuElement::NormalWidth, 104};
 // One line per stat a class lists, the two upkeep stats included: the card skips every stat once
 // its lines are used up, so fewer lines would leave the upkeep texts empty.
@@ -218,12 +219,13 @@ void BuildCardBody(SettlementUnitCard* card, RectTransform* rect) {
     icon->raycastTarget = false;
     card->unitIcon = icon;
     card->unitCountText = Label("Count", rect, 40, {120, 56}, {1, 1}, {-16, -84}, HorizontalAlignment::Right);
-    card->unitPriceText = Label("Price", rect, 44, {UnitCardSize.x - 32, 64}, {0.5f, 1}, {0, -304},
+    card->unitPriceText = Label("Price", rect, 44, {UnitCardSize.x - 32, 64}, {0.5f, 1}, {0, -292},
                                 HorizontalAlignment::Center);
-    card->coinUpkeepText = Label("CoinUpkeep", rect, 30, {150, 50}, {0, 1}, {16, -372});
-    card->foodUpkeepText = Label("FoodUpkeep", rect, 30, {150, 50}, {1, 1}, {-16, -372}, HorizontalAlignment::Right);
-    RectTransform* lines = UiFactory::CreateRect("StatLines", rect, {UnitCardSize.x - 40, StatLineCount * 50});
-    Place(lines, {0.5f, 1}, {0, -436});
+    card->coinUpkeepText = Label("CoinUpkeep", rect, 30, {150, 50}, {0, 1}, {16, -356});
+    card->foodUpkeepText = Label("FoodUpkeep", rect, 30, {150, 50}, {1, 1}, {-16, -356}, HorizontalAlignment::Right);
+    // Hidden lines take no room, so the four a class shows fill the card's foot.
+    RectTransform* lines = UiFactory::CreateRect("StatLines", rect, {UnitCardSize.x - 40, 4 * 50});
+    Place(lines, {0.5f, 1}, {0, -416});
     FixedSizeLayout<VerticalLayoutGroup>(lines, 6, TextAnchor::UpperLeft);
     card->statLineParent = lines->gameObject();
     for (int i = 0; i < StatLineCount; ++i) BuildStatLine(lines);
