@@ -95,6 +95,7 @@ Popup MakePopup(const char* name, RectTransform* hudRoot) {
     auto* popup = panelImage->gameObject()->AddComponent<PopupImage>();
     popup->direction = Direction::Down;
     popup->popupType = PopupType::Main;
+    popup->centerOffset = {0, -56};  // under the HUD's counters, which roll as a purchase spends
     Button* close = UiFactory::CreateButton("Close", panelImage->rectTransform(), "X", {CloseSize, CloseSize});
     Place(close->rectTransform(), {1, 1}, {-24, -24});
     close->onClick.AddListener([popup] { popup->HidePopup(false); });
