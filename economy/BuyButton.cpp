@@ -145,8 +145,8 @@ std::string AdPriceText(const ResolvedBuyPrice& price, const std::string& ownRew
 
 namespace {
 std::string PriceText(const ResolvedBuyPrice& price, const std::string& ownRewardedAdText, const IBuyButtonWorld& world,
-                      const std::string& providerText) {
-    if (!providerText.empty()) return providerText;
+                      std::string&& providerText) {
+    if (!providerText.empty()) return std::move(providerText);
     if (price.IsAdPrice()) return AdPriceText(price, ownRewardedAdText, world);
     if (price.offer && price.multipleCurrencies) return MultiCurrencyPriceText(*price.offer, world);
     if (price.requiredAmount <= 0) return world.ClaimText();
@@ -157,7 +157,7 @@ std::string PriceText(const ResolvedBuyPrice& price, const std::string& ownRewar
 
 BuyButtonView DecideBuyButton(const ResolvedBuyPrice& price, const std::string& ownRewardedAdText,
                               const BuyButtonFlags& flags, const IBuyButtonWorld& world,
-                              const std::vector<const IBuyButtonBlocker*>& blockers, const std::string& providerText) {
+                              const std::vector<const IBuyButtonBlocker*>& blockers, std::string providerText) {
     BuyButtonView view;
     view.interactable = CanInteract(price, flags, world, blockers);
     if (flags.isProcessingPurchase) {
@@ -175,7 +175,7 @@ BuyButtonView DecideBuyButton(const ResolvedBuyPrice& price, const std::string& 
             if (!view.label.empty()) break;
         }
     }
-    if (view.label.empty()) view.label = PriceText(price, ownRewardedAdText, world, providerText);
+    if (view.label.empty()) view.label = PriceText(price, ownRewardedAdText, world, std::move(providerText));
     return view;
 }
 
@@ -324,7 +324,7 @@ void BuyButton::RefreshVisuals() {
     ResolvedBuyPrice price = ResolvedPrice();
     std::string providerText = _textProvider ? _textProviderView->GetDefaultBuyButtonText() : std::string();
     BuyButtonView view = DecideBuyButton(price, rewardedAdText, {externalLock, _isProcessingPurchase}, world(),
-                                         blockers(), providerText);
+                                         blockers(), std::move(providerText));
     ApplyState(view.interactable);
     if (TextLabel* label = priceText.get())
         if (label->text() != view.label) label->SetText(std::move(view.label));

@@ -148,7 +148,7 @@ std::string AdPriceText(const ResolvedBuyPrice& price, const std::string& ownRew
 // The label and whether the button can be pressed. providerText: the shop card's default text.
 BuyButtonView DecideBuyButton(const ResolvedBuyPrice& price, const std::string& ownRewardedAdText,
                               const BuyButtonFlags& flags, const IBuyButtonWorld& world,
-                              const std::vector<const IBuyButtonBlocker*>& blockers, const std::string& providerText);
+                              const std::vector<const IBuyButtonBlocker*>& blockers, std::string providerText);
 
 // ---- The component ----
 

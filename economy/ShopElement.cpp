@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "campaign/CampaignManagerLink.h"
@@ -20,8 +21,8 @@
 namespace vask {
 
 namespace {
-std::string PriceIconText(const std::string& colorHex, const std::string& sprite) {
-    return fmt::format("<color=#{}><sprite name=\"{}\" tint=1></color>", colorHex, sprite);
+void AppendPriceIcon(std::string& text, const std::string& colorHex, const std::string& sprite) {
+    fmt::format_to(std::back_inserter(text), "<color=#{}><sprite name=\"{}\" tint=1></color>", colorHex, sprite);
 }
 }  // namespace
 
@@ -111,24 +112,26 @@ void ShopElement::RefreshUI() {
 std::string ShopElement::GetDefaultBuyButtonText() const {
     const ShopOfferSO* o = offerData;
     if (!o) return {};
+    if (o->UsesMultipleCurrencyPrice()) return GetMultiCurrencyPriceText();
     std::string c = CurrencyIds::ColorHex(o->priceIconColor);
     std::string text;
+    // Built in one buffer: every buy button asks for it once a second.
     if (o->IsFreeOffer()) {
         text = World().ClaimText();
-    } else if (o->UsesRewardedAdPrice()) {
-        text = PriceIconText(c, BuyButton::WatchAdIcon);
-    } else if (o->UsesMultipleCurrencyPrice()) {
-        return GetMultiCurrencyPriceText();
-    } else if (o->priceIconId == ShopOfferSO::NoneId) {
-        text = std::to_string(o->priceAmount);
     } else {
-        const std::string& icon = o->priceIconId == ShopOfferSO::OtherId ? o->otherPriceIconId : o->priceIconId;
-        text = PriceIconText(c, icon);
-        if (!(o->priceIconId == ShopOfferSO::OtherId && o->hidePriceAmount)) text += fmt::format(" {}", o->priceAmount);
+        text.reserve(96);
+        if (o->UsesRewardedAdPrice()) {
+            AppendPriceIcon(text, c, BuyButton::WatchAdIcon);
+        } else if (o->priceIconId == ShopOfferSO::NoneId) {
+            fmt::format_to(std::back_inserter(text), "{}", o->priceAmount);
+        } else {
+            AppendPriceIcon(text, c, o->priceIconId == ShopOfferSO::OtherId ? o->otherPriceIconId : o->priceIconId);
+            if (!o->hidePriceAmount) fmt::format_to(std::back_inserter(text), " {}", o->priceAmount);
+        }
     }
     if (o->maxPurchaseCount > 0) {
         int left = std::max(0, o->maxPurchaseCount - o->GetPurchasesMade(progressAdditionalId));
-        text += fmt::format(" {}/{}", left, o->maxPurchaseCount);
+        fmt::format_to(std::back_inserter(text), " {}/{}", left, o->maxPurchaseCount);
     }
     return text;
 }

@@ -48,6 +48,9 @@ void ShopManager::Start() { InitializeRefreshSchedule(); }
 void ShopManager::OnDestroy() {
     if (_observing && UpdateManagerSCRIPT::Current()) UpdateManagerSCRIPT::UnregisterPerSecondUpdatableObserver(this);
     _observing = false;
+    // Buy buttons still refreshing while the scene goes ask the registry for the shop's texts.
+    if (SingletonService::Current() && SingletonService::Current()->Get<ShopManager>() == this)
+        SingletonService::Current()->SetManager<ShopManager>(nullptr);
 }
 
 bool ShopManager::ApplyRecord(const std::string& name) {

@@ -317,8 +317,7 @@ TEST_F(BuyButtonTest, PurchaseProgressCountsLimitsAndStoresTheDelay) {
 // The advertisement flow with the desktop stand-in; a button without an offer keeps no count.
 class BuyButtonAdTest : public BuyButtonTest {
 protected:
-    AdManager* StartAds(StandInAdMediation& service) {
-        IAdMediation::Install(&service);
+    AdManager* StartAds() {
         GameObject* go = GameObject::CreateInactive("AdManager");
         AdManager* ads = go->AddComponent<AdManager>();
         go->SetActive(true);
@@ -333,12 +332,12 @@ protected:
 };
 
 TEST_F(BuyButtonAdTest, AClosedAdvertisementRestoresTheButtonAndCompletesNothing) {
-    StandInAdMediation service(AdStandInMode::Close, false);
+    StandInAdMediation& service = InstallStandInAds(AdStandInMode::Close);
     BuyButton* b = Make();
     b->SetAdCost(AdReason::FreeGems, 5, "Gems");
     EXPECT_EQ(label->text(), "Loading...");
     EXPECT_FALSE(b->CanInteract());
-    StartAds(service);
+    StartAds();
     EXPECT_EQ(label->text(), "<sprite name=\"IconWatchAd\" tint=1> Gems");
     EXPECT_TRUE(b->CanInteract());
     Click(b);
@@ -353,7 +352,7 @@ TEST_F(BuyButtonAdTest, AClosedAdvertisementRestoresTheButtonAndCompletesNothing
 }
 
 TEST_F(BuyButtonAdTest, ARewardCompletesThePurchaseWithProgressAndTheBuiltInReward) {
-    StandInAdMediation service(AdStandInMode::Reward, false);
+    InstallStandInAds(AdStandInMode::Reward);
     ShopOfferSO& gems = Keep({});
     gems.offerId = "FreeGems";
     gems.useRewardedAdAsPrice = true;
@@ -362,7 +361,7 @@ TEST_F(BuyButtonAdTest, ARewardCompletesThePurchaseWithProgressAndTheBuiltInRewa
     gems.maxPurchaseCount = 3;
     std::vector<AdReason> paid;
     EventBusService::RewardedAdSuccess.Add(this, [&paid](AdReason r) { paid.push_back(r); });
-    StartAds(service);
+    StartAds();
     BuyButton* b = Make();
     b->SetOfferData(&gems);
     Click(b);

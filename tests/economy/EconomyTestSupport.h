@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "economy/ShopOfferProgress.h"
 #include "engine/platform/AdMediation.h"
 #include "engine/platform/MainThread.h"
+#include "engine/platform/StandInAdMediation.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 
@@ -47,6 +49,14 @@ public:
 struct ShopTestWorld {
     FakeCampaign campaign;
     ShopManager* shop = nullptr;
+    // The installed stand-in outlives the scene: the ad service still asks it when destroyed.
+    std::unique_ptr<StandInAdMediation> adService;
+
+    StandInAdMediation& InstallStandInAds(AdStandInMode mode) {
+        adService = std::make_unique<StandInAdMediation>(mode, false);
+        IAdMediation::Install(adService.get());
+        return *adService;
+    }
 
     void SetUpShop() {
         MainThread::BindToCurrentThread();
@@ -63,6 +73,7 @@ struct ShopTestWorld {
         ICampaignManagerLink::ClearCurrent(&campaign);
         Engine::Reset();
         IAdMediation::Install(nullptr);
+        adService.reset();
         MainThread::Clear();
         ShopOfferProgressStorage::ResetForTests();
         SingletonService::ResetCurrent();

@@ -229,6 +229,12 @@ TEST_F(ShopCardsTest, TheCardsTextFollowsItsOwnPriceIconFields) {
              o.hidePriceAmount = true;
          },
          white + "<sprite name=\"ResourceCoins\" tint=1></color>"},
+        {"a catalogue icon with hidePriceAmount",
+         [](ShopOfferSO& o) {
+             o.priceIconId = "ResourceCoins";
+             o.hidePriceAmount = true;
+         },
+         white + "<sprite name=\"ResourceCoins\" tint=1></color>"},
         {"NONE: digits whatever hidePriceAmount says",
          [](ShopOfferSO& o) {
              o.priceIconId = "NONE";
@@ -321,10 +327,33 @@ TEST_F(ShopCardsTest, AnOfferPricedByAdvertisementIsPaidByTheAdServiceNotTheGive
     EXPECT_TRUE(campaign.balances.empty());
 }
 
+// At shutdown the managers go before some buttons: what those buttons ask then finds no manager,
+// never a destroyed one, also when the mediation service went first.
+TEST_F(ShopCardsTest, ButtonsOutlivingTheShopAndTheAdServiceFindNeither) {
+    auto service = std::make_unique<StandInAdMediation>(AdStandInMode::Reward, false);
+    IAdMediation::Install(service.get());
+    GameObject* adObject = GameObject::Create("AdManager");
+    adObject->AddComponent<AdManager>();
+    for (int i = 0; i < 300 && !SingletonService::TryGet<AdManager>()->IsRewardedAdReady(); ++i) Frames(1);
+    ShopOfferSO& o = Offer("AdGems", "NONE", 0);
+    o.useRewardedAdAsPrice = true;
+    ShopElement* card = Card(o);
+    Object::Destroy(shop->gameObject());
+    Frames(1);
+    EXPECT_EQ(SingletonService::TryGet<ShopManager>(), nullptr);
+    IAdMediation::Install(nullptr);
+    service.reset();
+    Object::Destroy(adObject);  // its last notice refreshes the card's button
+    Frames(1);
+    EXPECT_EQ(SingletonService::TryGet<AdManager>(), nullptr);
+    EXPECT_FALSE(ButtonOf(card)->CanInteract());
+    // No shop clock, so no loading text: the card's own text shows.
+    EXPECT_EQ(Label(card), card->GetDefaultBuyButtonText());
+}
+
 // The result panel's advertisement button with the stand-in: it pays once per result shown.
 TEST_F(ShopCardsTest, TheResultPanelsAdButtonPaysOncePerResult) {
-    StandInAdMediation service(AdStandInMode::Reward, false);
-    IAdMediation::Install(&service);
+    StandInAdMediation& service = InstallStandInAds(AdStandInMode::Reward);
     GameObject* adObject = GameObject::CreateInactive("AdManager");
     AdManager* ads = adObject->AddComponent<AdManager>();
     adObject->SetActive(true);
