@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "campaign/GameManager.h"
+#include "campaign/Garrison.h"
+#include "campaign/SettlementController.h"
 #include "campaign/SettlementIds.h"
 #include "campaign/WorldDefinitionSO.h"
 #include "core/EventBusService.h"
@@ -368,6 +370,18 @@ VerbResult RunAd(ScriptStep& s, ScriptRun&) {
     return VerbResult::Done;
 }
 
+// As the settlement panel's Trade does, once the start-up's world has loaded.
+VerbResult RunOpenMarket(ScriptStep& s, ScriptRun& run) {
+    if (WorldSwitchStatus::IsSwitching() || !WorldSwitchStatus::HasLoadedWorld()) return VerbResult::Wait;
+    for (SettlementController* settlement : Engine::FindObjectsOfType<SettlementController>())
+        if (settlement->SettlementId() == s.text) {
+            EventBusService::OnCityMarketOpened.Raise(settlement);
+            return VerbResult::Done;
+        }
+    run.Fail("open-market: no settlement \"" + s.text + "\" on the map");
+    return VerbResult::Failed;
+}
+
 VerbResult RunQuit(ScriptStep&, ScriptRun& run) {
     run.Finish();
     return VerbResult::Done;
@@ -405,6 +419,21 @@ Json Completion() {
     return Json{{"completed", record.completed}, {"completionShown", record.completionShown}};
 }
 
+// The player's stacks in army order.
+Json Army() {
+    Json j = Json::array();
+    GameManager* gm = GameManager::Current();
+    Garrison* army = gm ? gm->GetGarrison(gm->PlayerGarrisonId()) : nullptr;
+    if (army)
+        for (const GarrisonUnitPtr& stack : army->GetGarrisonUnits())
+            if (stack)
+                j.push_back(Json{{"class", std::string(UnitClassName(stack->unitClassEnum))},
+                                 {"level", stack->UnitLevel()},
+                                 {"count", stack->unitCount},
+                                 {"xp", stack->unitExp}});
+    return j;
+}
+
 Json Balances() {
     Json j = Json::object();
     SingletonService* registry = SingletonService::Current();
@@ -439,6 +468,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
         {"ad", "REASON AMOUNT", "ask for a rewarded advertisement with its built-in reward (RequestRewardedAd)", AdArgs,
          RunAd},
+        {"open-market", "SETTLEMENT_ID", "open that settlement's market, as its Trade does (once a world has loaded)",
+         OneText, RunOpenMarket},
         {"quit", "", "quit normally", NoArguments, RunQuit},
     };
     return verbs;
@@ -457,6 +488,7 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
              return Json(player && player->enabled());
          }},
         {"balances", Balances},
+        {"army", Army},
         {"hasLoadedWorld", [] { return Json(WorldSwitchStatus::HasLoadedWorld()); }},
         {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
         {"completion", Completion},

@@ -1,10 +1,8 @@
-// The economy's scene objects: the ad service with its loading overlay, the restock clock and the
-// unit menu.
+// The economy's scene objects: the ad service with its loading overlay and the restock clock.
 #include "economy/EconomyScenes.h"
 
 #include "economy/AdManager.h"
 #include "economy/ShopManager.h"
-#include "economy/UnitMenuManager.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/AdCard.h"
 #include "engine/ui/Canvas.h"
@@ -74,8 +72,6 @@ void BuildEconomyGameSceneObjects() {
     GameObject* shopObject = GameObject::CreateInactive("ShopManager");
     shopObject->AddComponent<ShopManager>()->ApplyRecord();
     shopObject->SetActive(true);
-
-    GameObject::Create("UnitMenuManager")->AddComponent<UnitMenuManager>();
 }
 
 }  // namespace vask

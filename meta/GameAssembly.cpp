@@ -28,6 +28,8 @@
 #include "economy/AdManager.h"
 #include "economy/BattleResultAdButton.h"
 #include "economy/EconomyScenes.h"
+#include "economy/MarketScenes.h"
+#include "economy/ShopOffers.h"
 #include "economy/ShopScreen.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
@@ -40,6 +42,7 @@
 #include "engine/ui/UiFactory.h"
 #include "map/MapHud.h"
 #include "map/MapScene.h"
+#include "map/SettlementTemplates.h"
 #include "map/CameraController.h"
 #include "map/PartyScene.h"
 #include "map/PlayerController.h"
@@ -205,6 +208,7 @@ void BuildGameScene() {
     markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
     markers->SetActive(true);
     BuildEconomyGameSceneObjects();
+    BuildMarketAndArmyMenuObjects(hud.canvas->rectTransform());
     BuildWorldCompletionObjects();
     // The settings popup starts with the game scene (a stored language applies at once); its
     // button sits below the day counter and slides away with the other map panels.
@@ -295,6 +299,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
+    SettlementTemplates::loadShopOffer = &ShopOfferSO::Load;
     LinkCampaignToMap();
     MainMenuStatus::Install([] {
         MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();

@@ -1191,6 +1191,9 @@ def sprite_list():
     add("Icons", "Sprites/Icons/IconArrowRight", draw_arrow("Right"), (0.5, 0.5), ICON_PPU, tint=INK_SOFT)
     for stat in ("Health", "Damage", "AttackSpeed", "MoveSpeed", "CoinConsumption", "FoodConsumption"):
         add("Icons", f"Sprites/Stats/{stat}", draw_stat(stat), (0.5, 0.5), ICON_PPU)
+    # the upkeep stats again under the names unit cards use inline (<sprite name="StatCoinConsumption">)
+    for stat in ("CoinConsumption", "FoodConsumption"):
+        add("Icons", f"Sprites/Icons/Stat{stat}", draw_stat(stat), (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Worlds/default_preview",
         draw_world_preview(5, [(70, 70, 40), (150, 60, 46), (196, 110, 30), (100, 118, 30)]), (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Worlds/europe_preview",
