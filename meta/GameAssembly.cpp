@@ -45,7 +45,7 @@
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
-#include "meta/MainMenuManager.h"
+#include "meta/MainMenuScene.h"
 #include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyPanelController.h"
 #include "strategy/DiplomacyPanelScene.h"
@@ -140,8 +140,7 @@ private:
 };
 
 void BuildMainMenuScene() {
-    GameObject::Create("MainMenuManager")->AddComponent<MainMenuManager>();
-    WorldSwitchService::EnsureExists();
+    BuildMainMenuObjects();
     GameObject::Create("CloudServicesManager")->AddComponent<CloudServicesManager>();
 }
 
@@ -177,20 +176,6 @@ void BuildGameScene() {
 }
 
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
-
-// Until the main menu starts worlds, the game goes straight into the start world (the default
-// one, unless a runner picked another) once every scene is up, through the world switch, which
-// places the party and puts the camera over it.
-void StartDefaultWorldAfterGameLoaded() {
-    std::string problem;
-    const WorldDefinitionSO* definition = WorldDefinitionSO::LoadPlayable(StartWorldRecordName(), problem);
-    if (!definition) {
-        Log::Error("GameAssembly: No world is started: {}.", problem);
-        return;
-    }
-    WorldDefinitionRuntime world = definition->ToRuntime();
-    WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr);
-}
 
 // The map's teardown reaches the strategic layer through these.
 void LinkMapToStrategicLayer() {
@@ -261,8 +246,6 @@ void RegisterGameScenes() {
     CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
     LinkCampaignToMap();
-    EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
-    EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     BattleFlow::originFactionOf = [](GameObject* go) -> std::optional<Relationships::OwnerType> {
         auto* squad = go ? go->GetComponent<AmbientSquadController>() : nullptr;
