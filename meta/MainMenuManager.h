@@ -58,6 +58,8 @@ public:
     // The cards under the container, in order.
     std::vector<WorldCard*> WorldCards() const;
 
+    // Destroys the cards and makes one per loaded world, in card order (when the menu starts).
+    void PopulateWorldCards();
     // Runs at most once per run (again after a reset of "default"), once the map manager exists.
     void TryAutoStartTutorialWorld();
 
@@ -75,7 +77,6 @@ public:
 
 private:
     void LoadWorldsFromResources();
-    void PopulateWorldCards();
     void CompleteAdUnlock(const WorldDefinitionRuntime& world);
     void CancelAdUnlock();
     void EndUnlock();

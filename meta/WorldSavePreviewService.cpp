@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <exception>
 
-#include "campaign/GarrisonUnit.h"
 #include "campaign/WorldDefinitionSO.h"
 #include "core/WorldSaveContext.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/SaveJson.h"
 #include "meta/WorldLocalSaveRegistry.h"
 
 namespace vask {
@@ -71,22 +71,48 @@ int64_t WorldSavePreviewService::ReadCoins(const std::string& relativePath) {
 int32_t WorldSavePreviewService::ReadPlayerArmy(const std::string& relativePath) {
     if (!ExistsRelative(relativePath)) return 0;
     try {
-        // Only the player's entry is decoded; a world's table holds every garrison of the map.
-        DataLoadStatus status = DataLoadStatus::NoFile;
-        std::optional<Json> json = DataService().LoadJson(relativePath, false, &status);
-        if (!json || !json->is_object()) return 0;
-        auto player = json->find("Player");
-        if (player == json->end() || !player->is_object()) return 0;
-        GarrisonSave save = player->get<GarrisonSave>();
-        if (!save.garrisonUnitsSave) return 0;
+        std::optional<GarrisonSave> player = ReadPlayerGarrison(relativePath);
+        if (!player || !player->garrisonUnitsSave) return 0;
         int64_t army = 0;
-        for (const GarrisonUnitSave& unit : *save.garrisonUnitsSave)
+        for (const GarrisonUnitSave& unit : *player->garrisonUnitsSave)
             if (unit.unitCount > 0) army += unit.unitCount;
         return static_cast<int32_t>(std::min<int64_t>(army, INT32_MAX));
     } catch (const std::exception& e) {
         Log::Warning("WorldSavePreviewService: Failed to read player army from '" + relativePath + "'. " + e.what());
         return 0;
     }
+}
+
+std::optional<GarrisonSave> WorldSavePreviewService::ReadPlayerGarrison(const std::string& relativePath) {
+    // A world's table holds every garrison of the map, and each card reads it at every refresh:
+    // only the player's entry is built, the rest is skipped as it is read.
+    std::optional<std::string> text = Files::ReadText(Files::Join(Files::DataFolder(), relativePath));
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+    using Plain = nlohmann::json;
+    bool tooDeep = false;
+    Plain::parser_callback_t onlyPlayer = [&tooDeep](int depth, Plain::parse_event_t event, Plain& parsed) {
+        if (depth == 1 && event == Plain::parse_event_t::key) return parsed == "Player";
+        if ((event == Plain::parse_event_t::object_start || event == Plain::parse_event_t::array_start) &&
+            depth >= MaxSaveNestingDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    Plain table = Plain::parse(*text, onlyPlayer, false);
+    if (table.is_discarded() || tooDeep || !table.is_object()) {
+        // Not a table the game can read: the store says why and keeps the file aside, as it would
+        // when the world loads.
+        DataLoadStatus status = DataLoadStatus::NoFile;
+        std::optional<Json> json = DataService().LoadJson(relativePath, false, &status);
+        if (json && !json->is_object())
+            DataService().KeepUnreadableAside(relativePath, "the garrison table is a JSON " +
+                                                                std::string(json->type_name()) + ", not an object");
+        return std::nullopt;
+    }
+    auto player = table.find("Player");
+    if (player == table.end() || !player->is_object()) return std::nullopt;
+    return Json(*player).get<GarrisonSave>();
 }
 
 }  // namespace vask

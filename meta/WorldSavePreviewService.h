@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "campaign/GarrisonUnit.h"
 #include "core/JsonDataService.h"
 #include "engine/assets/Record.h"
 
@@ -48,6 +50,7 @@ public:
 
 private:
     static bool ExistsRelative(const std::string& relativePath);
+    static std::optional<GarrisonSave> ReadPlayerGarrison(const std::string& relativePath);
 };
 
 }  // namespace vask
