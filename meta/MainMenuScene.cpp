@@ -143,13 +143,14 @@ WorldCard* BuildWorldCard(RectTransform* parent) {
     TextLabel* newLabel = Label("NewLabel", newSave, 48, {CardWidth - 80, 70}, {0.5f, 0.5f}, {0, 0});
     newLabel->color = NewLabelColor;
 
-    Button* play = CardButton("Play", card, {420, 110}, {0, 0}, {40, 36}, UiSkin::Current().buttonColor);
+    Button* play = CardButton("Play", card, {400, 110}, {0, 0}, {40, 36}, UiSkin::Current().buttonColor);
     if (TextLabel* text = play->gameObject()->GetComponentInChildren<TextLabel>(true)) {
-        text->SetText("Play");
+        text->SetLocalizedString(LocalizedString(WorldCard::MainUiTable, "MainMenu_WorldCard_Play"));
         text->SetFontSize(48);
     }
-    Button* deleteSave = CardButton("DeleteSave", card, {260, 110}, {1, 0}, {-40, 36}, DeleteButtonColor);
-    if (TextLabel* text = deleteSave->gameObject()->GetComponentInChildren<TextLabel>(true)) text->SetText("Delete");
+    Button* deleteSave = CardButton("DeleteSave", card, {290, 110}, {1, 0}, {-40, 36}, DeleteButtonColor);
+    if (TextLabel* text = deleteSave->gameObject()->GetComponentInChildren<TextLabel>(true))
+        text->SetLocalizedString(LocalizedString(WorldCard::MainUiTable, WorldResetConfirmationPanel::ConfirmKey));
     Button* gems = CardButton("UnlockGems", card, {400, 110}, {0, 0}, {40, 36}, UiSkin::Current().buttonColor);
     Button* ad = CardButton("UnlockAd", card, {280, 110}, {1, 0}, {-40, 36}, AdButtonColor);
 
@@ -180,6 +181,9 @@ WorldCard* BuildWorldCard(RectTransform* parent) {
 MainMenuScene BuildMainMenuObjects() {
     MainMenuScene scene;
     scene.canvas = UiFactory::CreateCanvas("Main Menu", {1920, 1080}, MainMenuSortingOrder);
+    // Scaled by the height alone: on the wider landscape phones (up to 21:9) the cards keep their
+    // size and the row gains room at the sides, instead of the cards growing into the top bar.
+    scene.canvas->matchWidthOrHeight = 1;
     RectTransform* root = scene.canvas->rectTransform();
     // Opaque, and a raycast target: the map behind the menu neither shows nor takes taps.
     Image* background = UiFactory::CreateImage("Background", root, {0, 0}, BackgroundColor);
