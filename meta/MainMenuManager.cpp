@@ -103,6 +103,8 @@ void MainMenuManager::OnDisable() {
 }
 
 void MainMenuManager::Start() {
+    // The game opens at the menu, with no world behind it: the map takes no input until Play.
+    if (IsMainMenuVisible()) WorldSwitchService::SafeTogglePlayerInput(false);
     loadedWorlds.clear();
     LoadWorldsFromResources();
     PopulateWorldCards();
