@@ -177,7 +177,9 @@ TEST_F(MainMenuTest, GemUnlocksChargeOnlyAfterTheUnlockIsSaved) {
         EXPECT_EQ(denied, c.deniedShown ? std::vector<std::string>{"GEM"} : std::vector<std::string>{});
         EXPECT_EQ(Files::Exists(data.File("world_unlocks.json")), c.unlocked && !c.failSave);
         EXPECT_EQ(notices, c.unlocked && !c.failSave ? 1 : 0);
-        if (c.warning) EXPECT_TRUE(log.Contains(c.warning, LogLevel::Warning));
+        if (c.warning) {
+            EXPECT_TRUE(log.Contains(c.warning, LogLevel::Warning));
+        }
         EXPECT_FALSE(menu->isUnlockingWorld);
         EXPECT_TRUE(menu->worldCardsInteractable());
         // The card follows at once: Play for an unlocked world.

@@ -90,10 +90,11 @@ TEST_F(WorldSaveServicesTest, TheUnlockRulesDecideInOrder) {
         world.unlockedByDefault = c.unlockedByDefault;
         EXPECT_EQ(WorldUnlockService::IsUnlocked(&world), c.unlocked);
         EXPECT_EQ(unlockNotices, 0);
-        if (c.storedAfter)
+        if (c.storedAfter) {
             EXPECT_EQ(nlohmann::json::parse(Read("world_unlocks.json")), nlohmann::json::parse(c.storedAfter));
-        else
+        } else {
             EXPECT_FALSE(Exists("world_unlocks.json"));
+        }
     }
     EXPECT_FALSE(WorldUnlockService::IsUnlocked(nullptr));
 }
