@@ -55,6 +55,7 @@
 #include "core/MainMenuStatus.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
+#include "meta/MainMenuScene.h"
 #include "meta/SettingsPanel.h"
 #include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyPanelController.h"
@@ -150,8 +151,9 @@ private:
 };
 
 void BuildMainMenuScene() {
-    GameObject::Create("MainMenuManager")->AddComponent<MainMenuManager>();
-    WorldSwitchService::EnsureExists();
+    // The menu's settings button opens the game scene's settings popup, drawn over the menu.
+    MainMenuScene menu = BuildMainMenuObjects();
+    AddSettingsButton(menu.settingsButtonSlot, {0.5f, 0.5f}, {0, 0});
     GameObject::Create("CloudServicesManager")->AddComponent<CloudServicesManager>();
 }
 
@@ -220,20 +222,6 @@ void BuildGameScene() {
 void BuildBattlefieldScene() {
     BattleScreens screens = BuildBattleScreens(BuildBattlefield());
     InstallBattleResultAdButton(screens);
-}
-
-// Until the main menu starts worlds, the game goes straight into the start world (the default
-// one, unless a runner picked another) once every scene is up, through the world switch, which
-// places the party and puts the camera over it.
-void StartDefaultWorldAfterGameLoaded() {
-    std::string problem;
-    const WorldDefinitionSO* definition = WorldDefinitionSO::LoadPlayable(StartWorldRecordName(), problem);
-    if (!definition) {
-        Log::Error("GameAssembly: No world is started: {}.", problem);
-        return;
-    }
-    WorldDefinitionRuntime world = definition->ToRuntime();
-    WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr);
 }
 
 // The map's teardown reaches the strategic layer through these.
@@ -305,8 +293,6 @@ void RegisterGameScenes() {
         MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
         return menu && menu->IsMainMenuVisible();
     });
-    EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
-    EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     BattleFlow::originFactionOf = [](GameObject* go) -> std::optional<Relationships::OwnerType> {
         auto* squad = go ? go->GetComponent<AmbientSquadController>() : nullptr;

@@ -25,6 +25,7 @@
 #include "meta/GuardedLookup.h"
 #include "meta/LocaleDropdownController.h"
 #include "meta/MainMenuManager.h"
+#include "meta/MainMenuScene.h"
 
 #ifndef VASK_PRIVACY_POLICY_URL
 #define VASK_PRIVACY_POLICY_URL "https://example.com/vask/privacy"
@@ -34,6 +35,9 @@
 #endif
 
 namespace vask {
+
+// Over the main menu's canvas, which opens the same popup.
+constexpr int SettingsPopupSortingOrder = MainMenuSortingOrder + 10;
 
 const char* SettingsPanel::PrivacyPolicyUrl() { return VASK_PRIVACY_POLICY_URL; }
 const char* SettingsPanel::CommunityUrl() { return VASK_COMMUNITY_URL; }
@@ -203,7 +207,7 @@ TextLabel* LabelOf(GameObject* go, const char* child) {
 }  // namespace
 
 SettingsPanel* BuildSettingsPopup() {
-    Canvas* canvas = UiFactory::CreateCanvas("Settings Popup", {1920, 1080}, 40);
+    Canvas* canvas = UiFactory::CreateCanvas("Settings Popup", {1920, 1080}, SettingsPopupSortingOrder);
     Image* panelImage = UiFactory::CreatePopupPanel("Settings", canvas->rectTransform(), {PanelWidth, PanelHeight});
     RectTransform* rect = panelImage->rectTransform();
     GameObject* go = panelImage->gameObject();

@@ -266,11 +266,7 @@ void WorldSwitchService::CleanUp(SwitchRun& run) {
     const bool menuHidden = !menuCanvas || !menuCanvas->activeInHierarchy();
     if (PartyLabelService* labels = GetService<PartyLabelService>()) labels->SetLabelsVisible(menuHidden);
     SafeTogglePlayerInput(menuHidden);
-    if (MainMenuManager* menu = GetService<MainMenuManager>()) {
-        menu->SetWorldCardsInteractable(true);
-        // Until the menu shows a canvas of its own, a switch without one leaves it hidden.
-        menu->SetMainMenuVisible(!menuHidden);
-    }
+    if (MainMenuManager* menu = GetService<MainMenuManager>()) menu->SetWorldCardsInteractable(true);
     _flags.isSwitching = false;
     if (!run.switchedSuccessfully) return;
     // With the switch over and the world loaded, what waits for both may now begin.

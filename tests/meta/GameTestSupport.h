@@ -11,6 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "map/PlayerController.h"
+#include "meta/WorldUnlockService.h"
 
 namespace vask::test {
 
@@ -22,6 +23,7 @@ inline void ResetGameState() {
     SettlementData::SettlementsData::ResetCurrent();
     SettlementController::ResetGarrisonReseedDecision();
     SettlementController::SettlementVarietyMigrationStore::ResetCache();
+    WorldUnlockService::ResetForTests();  // read once per run: each case has its own data folder
 }
 
 // A point `distance` off `start` along an axis that is on the map's land (the first that is), or
