@@ -39,6 +39,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/UiFactory.h"
 #include "map/MapHud.h"
 #include "map/MapScene.h"
@@ -171,13 +172,13 @@ void BuildWorldCompletionObjects() {
 // popup, so nothing behind an open popup moves. It sits over the HUD's panels and under the first
 // popup on the HUD; popups on canvases drawn above the HUD stay over it.
 void BuildScreenLock(RectTransform* hudRoot) {
-    Image* lock = UiFactory::CreateImage("Screen Lock", hudRoot);
+    Image* lock = UiFactory::CreateImage("Screen Lock", hudRoot, {100, 100}, Color{0, 0, 0, 0});
     lock->rectTransform()->StretchToParent();
-    lock->color = Color{0, 0, 0, 0};
     lock->raycastTarget = true;
-    int index = hudRoot->childCount() - 1;
-    for (int i = 0; i < hudRoot->childCount(); ++i)
-        if (hudRoot->GetChild(i)->gameObject()->GetComponent<PopupImage>()) {
+    Transform& root = hudRoot->transform();
+    int index = root.childCount() - 1;
+    for (int i = 0; i < root.childCount(); ++i)
+        if (root.GetChild(i)->gameObject()->GetComponent<PopupImage>()) {
             index = i;
             break;
         }
