@@ -169,8 +169,8 @@ void BuildWorldCompletionObjects() {
 }
 
 // The full-screen blocker behind main popups: it dims the map and takes every tap that misses the
-// popup, so nothing behind an open popup moves. It sits over the HUD's panels and under the first
-// popup on the HUD; popups on canvases drawn above the HUD stay over it.
+// popup, so nothing behind an open popup moves. It sits over the HUD's panels and under its first
+// main popup (the later ones are added after it); popups on canvases above the HUD stay over it.
 void BuildScreenLock(RectTransform* hudRoot) {
     Image* lock = UiFactory::CreateImage("Screen Lock", hudRoot, {100, 100}, Color{0, 0, 0, 0});
     lock->rectTransform()->StretchToParent();
@@ -178,7 +178,8 @@ void BuildScreenLock(RectTransform* hudRoot) {
     Transform& root = hudRoot->transform();
     int index = root.childCount() - 1;
     for (int i = 0; i < root.childCount(); ++i)
-        if (root.GetChild(i)->gameObject()->GetComponent<PopupImage>()) {
+        if (PopupImage* popup = root.GetChild(i)->gameObject()->GetComponent<PopupImage>();
+            popup && popup->popupType == PopupType::Main) {
             index = i;
             break;
         }
