@@ -68,7 +68,9 @@ ArmyJoin JoinArmy(std::vector<GarrisonUnitPtr>& army, const GarrisonUnit* source
     if (!source || amount <= 0) return {};
     for (const GarrisonUnitPtr& stack : army)
         if (stack && AreSameStack(stack.get(), source)) {
-            stack->unitCount += amount;
+            // Held at the top of an int: a wrapped count would make the garrison drop the stack.
+            stack->unitCount = static_cast<int>(
+                std::min<int64_t>(static_cast<int64_t>(stack->unitCount) + amount, std::numeric_limits<int>::max()));
             return {stack, true};
         }
     GarrisonUnitPtr added = Garrison::CloneUnit(*source);
@@ -77,16 +79,21 @@ ArmyJoin JoinArmy(std::vector<GarrisonUnitPtr>& army, const GarrisonUnit* source
     return {added, false};
 }
 
+GarrisonUnitPtr FindMercStack(const std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit) {
+    if (!unit) return nullptr;
+    for (const GarrisonUnitPtr& s : mercenaries)
+        if (s.get() == unit) return s;
+    for (const GarrisonUnitPtr& s : mercenaries)
+        if (AreSameStack(s.get(), unit)) return s;
+    return nullptr;
+}
+
 bool LeaveMercenaries(std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit, int amount) {
     if (!unit || amount <= 0) return false;
-    auto it = std::find_if(mercenaries.begin(), mercenaries.end(),
-                           [unit](const GarrisonUnitPtr& s) { return s.get() == unit; });
-    if (it == mercenaries.end())
-        it = std::find_if(mercenaries.begin(), mercenaries.end(),
-                          [unit](const GarrisonUnitPtr& s) { return AreSameStack(s.get(), unit); });
-    if (it == mercenaries.end()) return false;
-    (*it)->unitCount -= amount;
-    if ((*it)->unitCount <= 0) mercenaries.erase(it);
+    GarrisonUnitPtr stack = FindMercStack(mercenaries, unit);
+    if (!stack) return false;
+    stack->unitCount -= amount;
+    if (stack->unitCount <= 0) mercenaries.erase(std::find(mercenaries.begin(), mercenaries.end(), stack));
     return true;
 }
 

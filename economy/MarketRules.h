@@ -41,6 +41,10 @@ struct ArmyJoin {
 };
 ArmyJoin JoinArmy(std::vector<GarrisonUnitPtr>& army, const GarrisonUnit* source, int amount);
 
+// The mercenaries' stack that a purchase from `unit` takes from: that object when the list holds it,
+// else the first equal stack; null when there is none.
+GarrisonUnitPtr FindMercStack(const std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit);
+
 // Takes `amount` soldiers from the mercenaries' stack `unit` (or, when that object is not in the
 // list, the first equal stack); a stack left with none is removed. False when nothing was found.
 bool LeaveMercenaries(std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit, int amount);

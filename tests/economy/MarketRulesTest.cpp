@@ -77,6 +77,12 @@ TEST_F(MarketStacksTest, BoughtSoldiersJoinAnEqualStackOrArriveAsANewOneWithoutX
     EXPECT_EQ(joined.stack->unitCount, 3);
     EXPECT_EQ(joined.stack->unitExp, 0);
 
+    // A saved stack near the top of an int is held there, never wrapped to a negative count that
+    // the garrison would then drop with all its soldiers.
+    other[1]->unitCount = std::numeric_limits<int>::max() - 1;
+    JoinArmy(other, snapshot.get(), 3);
+    EXPECT_EQ(other[1]->unitCount, std::numeric_limits<int>::max());
+
     EXPECT_FALSE(JoinArmy(other, snapshot.get(), 0).stack);
     EXPECT_FALSE(JoinArmy(other, nullptr, 2).stack);
 }
