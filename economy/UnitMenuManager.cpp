@@ -1,6 +1,8 @@
 // The army menu.
 #include "economy/UnitMenuManager.h"
 
+#include <algorithm>
+
 #include "campaign/CurrencyIds.h"
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
@@ -160,16 +162,18 @@ void UnitMenuManager::OnUnitUpgradeSimple() {
     Garrison* garrison = PlayerGarrison();
     const int xp = MarketRules::UpgradeXpCost(selected.get(), count);
     const int coins = MarketRules::UpgradeCoinCost(selected.get(), count);
-    // Both balances are tested before either is charged, so a refusal changes nothing.
+    std::vector<GarrisonUnitPtr> army = garrison ? garrison->GetGarrisonUnits() : std::vector<GarrisonUnitPtr>{};
+    // Both balances are tested before either is charged, so a refusal changes nothing. A stack the
+    // army no longer holds (the army was rebuilt under the open menu) upgrades nobody.
     if (!selected || !MarketRules::HasUpgradeAvailable(selected.get()) || count < 1 || count > selected->unitCount ||
-        !gm || !HasEnoughCurrency(xpCurrencyId, xp) || !HasEnoughCurrency(upgradeCostCurrencyId, coins) || !garrison) {
+        !gm || !HasEnoughCurrency(xpCurrencyId, xp) || !HasEnoughCurrency(upgradeCostCurrencyId, coins) || !garrison ||
+        std::find(army.begin(), army.end(), selected) == army.end()) {
         UpdateUpgradeButtonState(selected.get());
         return;
     }
     // The second write saves both balances, so the cache files are written once, not twice.
     gm->SetResourceBalance(xpCurrencyId, gm->GetResourceBalance(xpCurrencyId, 0) - xp, true);
     gm->SetResourceBalance(upgradeCostCurrencyId, gm->GetResourceBalance(upgradeCostCurrencyId, 0) - coins, false);
-    std::vector<GarrisonUnitPtr> army = garrison->GetGarrisonUnits();
     GarrisonUnitPtr upgraded = MarketRules::SplitUpgradedStack(army, selected, count);
     garrison->UpdateGarrisonUnitList(army);
     PopulateUnitsMenu(upgraded);

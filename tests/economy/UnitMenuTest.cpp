@@ -181,6 +181,20 @@ TEST_F(UnitMenuTest, TheSliderIsClampedOnAnotherStackAndAnEmptyArmyShowsItsText)
     EXPECT_FALSE(menu->levelsListParent->activeSelf());
 }
 
+// The army is replaced under the open menu (a reload): the stale stack upgrades nobody and
+// charges nothing.
+TEST_F(UnitMenuTest, AStackNoLongerInTheArmyIsNotUpgraded) {
+    SetBalance("XP", 5000);
+    SetBalance("COIN", 5000);
+    Open({Tester(10)});
+    menu->upgradeCountSlider->SetValue(8);
+    army->UpdateGarrisonUnitList({Tester(4)});
+    menu->upgradeButton->onClick.Invoke();
+    EXPECT_EQ(Balance("XP"), 5000);
+    EXPECT_EQ(Balance("COIN"), 5000);
+    EXPECT_EQ(ArmyLevels(), "L1 x4");
+}
+
 // A level row: the arrow and the full menu open and close together, the mask's left inset hides
 // and reveals the row, and its upgrade button runs the menu's upgrade only while it may be pressed.
 TEST_F(UnitMenuTest, ALevelRowOpensRevealsAndUpgradesOnlyWhileItsButtonMayBePressed) {
