@@ -14,13 +14,9 @@
 namespace vask::MarketRules {
 
 namespace {
-int ClampToInt(int64_t v) {
-    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int CostFor(int perSoldier, int count) {
+int64_t CostFor(int perSoldier, int count) {
     if (count <= 0 || perSoldier <= 0) return 0;
-    return ClampToInt(static_cast<int64_t>(count) * perSoldier);
+    return static_cast<int64_t>(count) * perSoldier;
 }
 }  // namespace
 
@@ -110,12 +106,12 @@ bool HasUpgradeAvailable(const GarrisonUnit* unit) {
     return next >= 0 && next < unit->unitClass->LevelCount();
 }
 
-int UpgradeXpCost(const GarrisonUnit* unit, int count) {
+int64_t UpgradeXpCost(const GarrisonUnit* unit, int count) {
     if (!unit || !unit->unitClass) return 0;
     return CostFor(unit->unitClass->XpToNextLevel(unit->UnitLevelIndex()), count);
 }
 
-int UpgradeCoinCost(const GarrisonUnit* unit, int count) {
+int64_t UpgradeCoinCost(const GarrisonUnit* unit, int count) {
     if (!unit || !unit->unitClass) return 0;
     return CostFor(unit->unitClass->CoinsToNextLevel(unit->UnitLevelIndex()), count);
 }

@@ -116,9 +116,9 @@ TEST_F(MarketStacksTest, UpgradeCostsAreCountTimesTheNextLevelAndZeroMeansNotFor
 
     model.unitClass.classLevels[0]->requiredExp = 0;
     EXPECT_EQ(UpgradeXpCost(recruits.get(), 3), 0) << "a level that needs no XP costs 0 and cannot be bought";
-    // A saved stack far above the data's sizes is held at the 32-bit maximum, never a negative cost.
+    // A saved stack far above the data's sizes costs its whole price, never a wrapped or capped one.
     model.unitClass.classLevels[0]->levelUpgrades[0]->upgradeCost = 40000;
-    EXPECT_EQ(UpgradeCoinCost(recruits.get(), 100000), std::numeric_limits<int>::max());
+    EXPECT_EQ(UpgradeCoinCost(recruits.get(), 100000), int64_t{4'000'000'000});
 }
 
 TEST_F(MarketStacksTest, UpgradedSoldiersLeaveTheirStackOneLevelHigher) {
