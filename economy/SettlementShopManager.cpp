@@ -184,6 +184,8 @@ void SettlementShopManager::OnBuyButtonPressed() {
     }
     GarrisonUnitPtr snapshot = MarketRules::CloneForPurchase(*mercUnit, amount);
     TransferPurchasedUnitsToPlayer(mercUnit, snapshot, amount);
+    // The coins are already on disk; the soldiers they bought go there too.
+    if (GameManager* gm = GameManager::Current()) gm->SaveGarrionData();
     if (VaskGameAudio* audio = VaskGameAudio::Instance()) audio->PlayPurchase();
     EventBusService::OnMarketUnitBought.Raise();
     ResetUnitSelectionUI();

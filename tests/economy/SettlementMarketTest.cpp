@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(Purchases, MarketPurchaseTest,
                                            PurchaseCase{"WholeStackAndItsCardGone", 0, 0, 5, 5, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The coins are written at once, so the soldiers they paid for are too: a run that ends before the
+// next lifecycle save keeps both or neither.
+TEST_F(SettlementMarketTest, ABuyWritesTheArmiesAlongWithTheCoins) {
+    MakeWorld({Stack(UnitClass::Archer, 1)}, {Stack(UnitClass::Warrior, 5)});
+    SetBalance("COIN", 1000);
+    Open();
+    Pick(0, 3);
+    PressBuy();
+    auto saved = ReadJson("worlds/default/garrisons.json");
+    ASSERT_TRUE(saved);
+    std::string text = saved->dump();
+    EXPECT_NE(text.find("\"unitCount\":3"), std::string::npos) << "the bought soldiers, saved: " << text;
+    EXPECT_NE(text.find("\"unitCount\":2"), std::string::npos) << "the mercenaries left, saved: " << text;
+}
+
 TEST_F(SettlementMarketTest, TheCountAndTotalFollowTheSliderAndTheButtonDecidesAffordability) {
     MakeWorld({Stack(UnitClass::Archer, 1)}, {Stack(UnitClass::Warrior, 5)});
     SetBalance("COIN", 100);
