@@ -21,6 +21,10 @@ int64_t CostFor(int perSoldier, int count) {
 }  // namespace
 
 int SliderCount(float value) {
+    // A slider over a saved stack near the top of an int reaches 2^31 as a float, past what an int
+    // holds; NaN counts as nothing.
+    if (!(value > -1.0f)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
     int count = Mathf::RoundToInt(value);
     return count < 0 ? 0 : count;
 }

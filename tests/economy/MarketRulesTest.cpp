@@ -3,6 +3,7 @@
 // costs and the split of upgraded soldiers, and the supply timer ids with their legacy forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "campaign/CampaignTestSupport.h"
@@ -34,6 +35,10 @@ TEST(MarketRulesTest, SliderCountsRoundHalfToEvenAndTotalsNeverWrap) {
     EXPECT_EQ(SliderCount(3.5f), 4);
     EXPECT_EQ(SliderCount(3.4f), 3);
     EXPECT_EQ(SliderCount(-1.0f), 0);
+    EXPECT_EQ(SliderCount(std::nanf("")), 0);
+    // The slider over a stack of INT_MAX soldiers ends at 2^31 as a float: held at the top, not wrapped.
+    EXPECT_EQ(SliderCount(static_cast<float>(std::numeric_limits<int>::max())), std::numeric_limits<int>::max());
+    EXPECT_EQ(SliderCount(1e12f), std::numeric_limits<int>::max());
     EXPECT_EQ(PurchaseTotal(3, 40), 120);
     // 100,000 soldiers at 40,000 coins: 4e9, past 2^31, stays a price (a 32-bit product would be negative).
     EXPECT_EQ(PurchaseTotal(100000, 40000), int64_t{4'000'000'000});
