@@ -14,17 +14,17 @@
 namespace vask::MarketRules {
 
 namespace {
-int ClampToInt(int64_t v) {
-    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int CostFor(int perSoldier, int count) {
+int64_t CostFor(int perSoldier, int count) {
     if (count <= 0 || perSoldier <= 0) return 0;
-    return ClampToInt(static_cast<int64_t>(count) * perSoldier);
+    return static_cast<int64_t>(count) * perSoldier;
 }
 }  // namespace
 
 int SliderCount(float value) {
+    // A slider over a saved stack near the top of an int reaches 2^31 as a float, past what an int
+    // holds; NaN counts as nothing.
+    if (!(value > -1.0f)) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<int>::max();
     int count = Mathf::RoundToInt(value);
     return count < 0 ? 0 : count;
 }
@@ -68,7 +68,9 @@ ArmyJoin JoinArmy(std::vector<GarrisonUnitPtr>& army, const GarrisonUnit* source
     if (!source || amount <= 0) return {};
     for (const GarrisonUnitPtr& stack : army)
         if (stack && AreSameStack(stack.get(), source)) {
-            stack->unitCount += amount;
+            // Held at the top of an int: a wrapped count would make the garrison drop the stack.
+            stack->unitCount = static_cast<int>(
+                std::min<int64_t>(static_cast<int64_t>(stack->unitCount) + amount, std::numeric_limits<int>::max()));
             return {stack, true};
         }
     GarrisonUnitPtr added = Garrison::CloneUnit(*source);
@@ -77,16 +79,21 @@ ArmyJoin JoinArmy(std::vector<GarrisonUnitPtr>& army, const GarrisonUnit* source
     return {added, false};
 }
 
+GarrisonUnitPtr FindMercStack(const std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit) {
+    if (!unit) return nullptr;
+    for (const GarrisonUnitPtr& s : mercenaries)
+        if (s.get() == unit) return s;
+    for (const GarrisonUnitPtr& s : mercenaries)
+        if (AreSameStack(s.get(), unit)) return s;
+    return nullptr;
+}
+
 bool LeaveMercenaries(std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit, int amount) {
     if (!unit || amount <= 0) return false;
-    auto it = std::find_if(mercenaries.begin(), mercenaries.end(),
-                           [unit](const GarrisonUnitPtr& s) { return s.get() == unit; });
-    if (it == mercenaries.end())
-        it = std::find_if(mercenaries.begin(), mercenaries.end(),
-                          [unit](const GarrisonUnitPtr& s) { return AreSameStack(s.get(), unit); });
-    if (it == mercenaries.end()) return false;
-    (*it)->unitCount -= amount;
-    if ((*it)->unitCount <= 0) mercenaries.erase(it);
+    GarrisonUnitPtr stack = FindMercStack(mercenaries, unit);
+    if (!stack) return false;
+    stack->unitCount -= amount;
+    if (stack->unitCount <= 0) mercenaries.erase(std::find(mercenaries.begin(), mercenaries.end(), stack));
     return true;
 }
 
@@ -103,12 +110,12 @@ bool HasUpgradeAvailable(const GarrisonUnit* unit) {
     return next >= 0 && next < unit->unitClass->LevelCount();
 }
 
-int UpgradeXpCost(const GarrisonUnit* unit, int count) {
+int64_t UpgradeXpCost(const GarrisonUnit* unit, int count) {
     if (!unit || !unit->unitClass) return 0;
     return CostFor(unit->unitClass->XpToNextLevel(unit->UnitLevelIndex()), count);
 }
 
-int UpgradeCoinCost(const GarrisonUnit* unit, int count) {
+int64_t UpgradeCoinCost(const GarrisonUnit* unit, int count) {
     if (!unit || !unit->unitClass) return 0;
     return CostFor(unit->unitClass->CoinsToNextLevel(unit->UnitLevelIndex()), count);
 }

@@ -41,6 +41,10 @@ struct ArmyJoin {
 };
 ArmyJoin JoinArmy(std::vector<GarrisonUnitPtr>& army, const GarrisonUnit* source, int amount);
 
+// The mercenaries' stack that a purchase from `unit` takes from: that object when the list holds it,
+// else the first equal stack; null when there is none.
+GarrisonUnitPtr FindMercStack(const std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit);
+
 // Takes `amount` soldiers from the mercenaries' stack `unit` (or, when that object is not in the
 // list, the first equal stack); a stack left with none is removed. False when nothing was found.
 bool LeaveMercenaries(std::vector<GarrisonUnitPtr>& mercenaries, const GarrisonUnit* unit, int amount);
@@ -52,10 +56,10 @@ bool IsSameUnitStack(const GarrisonUnit* left, const GarrisonUnit* right);
 // Whether the stack's class has a level after the stack's own.
 bool HasUpgradeAvailable(const GarrisonUnit* unit);
 // The XP and coins for upgrading `count` soldiers: 0 without a unit or class, for count <= 0, or
-// when the per-soldier amount is 0 or less. A product beyond 32 bits is held at the 32-bit maximum,
-// so a huge saved stack can never wrap to a cost the player can pay.
-int UpgradeXpCost(const GarrisonUnit* unit, int count);
-int UpgradeCoinCost(const GarrisonUnit* unit, int count);
+// when the per-soldier amount is 0 or less. In 64 bits, like the balances, so a huge saved stack
+// neither wraps to a cost the player can pay nor is sold below its price.
+int64_t UpgradeXpCost(const GarrisonUnit* unit, int count);
+int64_t UpgradeCoinCost(const GarrisonUnit* unit, int count);
 
 // Splits `count` soldiers of `selected` into a new stack one level higher (the next level's first
 // branch, the same XP): the selected stack leaves the list when all go, else keeps the rest; the

@@ -1,6 +1,8 @@
 // The settlement market.
 #include "economy/SettlementShopManager.h"
 
+#include <algorithm>
+
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
 #include "campaign/SettlementController.h"
@@ -164,14 +166,26 @@ void SettlementShopManager::OnSliderValueChanged(float) { UpdatePurchaseUI(); }
 
 void SettlementShopManager::OnBuyButtonPressed() {
     if (!CanBuyNow()) return;
-    int amount = slider ? MarketRules::SliderCount(slider->value()) : 0;
-    if (amount > selectedUnit->unitCount) amount = selectedUnit->unitCount;
+    // The stack the soldiers come from now: the picked one, or an equal one when the mercenaries were
+    // rebuilt meanwhile. The count is capped at what it holds, so nobody is bought from nothing.
+    GarrisonUnitPtr mercUnit =
+        MarketRules::FindMercStack(curSettlement->MercGarrison()->GetGarrisonUnits(), selectedUnit.get());
+    if (!mercUnit) return;
+    const int picked = slider ? MarketRules::SliderCount(slider->value()) : 0;
+    const int amount = std::min(picked, mercUnit->unitCount);
     if (amount <= 0) return;
     BuyButton* b = buyButton.get();
-    if (!b || !b->TrySpendConfiguredCost()) return;
-    GarrisonUnitPtr mercUnit = selectedUnit;
+    if (!b) return;
+    // A capped count is charged for the soldiers that move, not for the count on the slider.
+    if (amount != picked) b->SetCost(purchaseCurrencyId, MarketRules::PurchaseTotal(amount, selectedUnitPrice));
+    if (!b->TrySpendConfiguredCost()) {
+        if (amount != picked) UpdatePurchaseUI();
+        return;
+    }
     GarrisonUnitPtr snapshot = MarketRules::CloneForPurchase(*mercUnit, amount);
     TransferPurchasedUnitsToPlayer(mercUnit, snapshot, amount);
+    // The coins are already on disk; the soldiers they bought go there too.
+    if (GameManager* gm = GameManager::Current()) gm->SaveGarrionData();
     if (VaskGameAudio* audio = VaskGameAudio::Instance()) audio->PlayPurchase();
     EventBusService::OnMarketUnitBought.Raise();
     ResetUnitSelectionUI();

@@ -1,6 +1,8 @@
 // The army menu.
 #include "economy/UnitMenuManager.h"
 
+#include <algorithm>
+
 #include "campaign/CurrencyIds.h"
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
@@ -120,7 +122,7 @@ void UnitMenuManager::OnUpgradeCountSliderChanged(float) {
     UpdateUpgradeButtonState(selectedUnit.get());
 }
 
-bool UnitMenuManager::HasEnoughCurrency(const std::string& currencyId, int amount) const {
+bool UnitMenuManager::HasEnoughCurrency(const std::string& currencyId, int64_t amount) const {
     if (amount <= 0) return false;  // a level that costs nothing is not for sale here
     GameManager* gm = GameManager::Current();
     return gm && gm->GetResourceBalance(currencyId, 0) >= amount;
@@ -143,8 +145,8 @@ void UnitMenuManager::UpdateUpgradeButtonState(const GarrisonUnit* unit) {
         return;
     }
     const int count = GetSelectedUpgradeCount();
-    const int xp = MarketRules::UpgradeXpCost(unit, count);
-    const int coins = MarketRules::UpgradeCoinCost(unit, count);
+    const int64_t xp = MarketRules::UpgradeXpCost(unit, count);
+    const int64_t coins = MarketRules::UpgradeCoinCost(unit, count);
     if (TextLabel* text = upgradeButtonText.get())
         text->SetText("<sprite name=\"" + CurrencyIds::GetTextSpriteName(xpCurrencyId) + "\" tint=1> " +
                       std::to_string(xp) + "   <sprite name=\"" + CurrencyIds::GetTextSpriteName(upgradeCostCurrencyId) +
@@ -158,18 +160,20 @@ void UnitMenuManager::OnUnitUpgradeSimple() {
     const int count = GetSelectedUpgradeCount();
     GameManager* gm = GameManager::Current();
     Garrison* garrison = PlayerGarrison();
-    const int xp = MarketRules::UpgradeXpCost(selected.get(), count);
-    const int coins = MarketRules::UpgradeCoinCost(selected.get(), count);
-    // Both balances are tested before either is charged, so a refusal changes nothing.
+    const int64_t xp = MarketRules::UpgradeXpCost(selected.get(), count);
+    const int64_t coins = MarketRules::UpgradeCoinCost(selected.get(), count);
+    std::vector<GarrisonUnitPtr> army = garrison ? garrison->GetGarrisonUnits() : std::vector<GarrisonUnitPtr>{};
+    // Both balances are tested before either is charged, so a refusal changes nothing. A stack the
+    // army no longer holds (the army was rebuilt under the open menu) upgrades nobody.
     if (!selected || !MarketRules::HasUpgradeAvailable(selected.get()) || count < 1 || count > selected->unitCount ||
-        !gm || !HasEnoughCurrency(xpCurrencyId, xp) || !HasEnoughCurrency(upgradeCostCurrencyId, coins) || !garrison) {
+        !gm || !HasEnoughCurrency(xpCurrencyId, xp) || !HasEnoughCurrency(upgradeCostCurrencyId, coins) || !garrison ||
+        std::find(army.begin(), army.end(), selected) == army.end()) {
         UpdateUpgradeButtonState(selected.get());
         return;
     }
     // The second write saves both balances, so the cache files are written once, not twice.
     gm->SetResourceBalance(xpCurrencyId, gm->GetResourceBalance(xpCurrencyId, 0) - xp, true);
     gm->SetResourceBalance(upgradeCostCurrencyId, gm->GetResourceBalance(upgradeCostCurrencyId, 0) - coins, false);
-    std::vector<GarrisonUnitPtr> army = garrison->GetGarrisonUnits();
     GarrisonUnitPtr upgraded = MarketRules::SplitUpgradedStack(army, selected, count);
     garrison->UpdateGarrisonUnitList(army);
     PopulateUnitsMenu(upgraded);

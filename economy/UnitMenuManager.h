@@ -56,7 +56,7 @@ private:
     void UpdateUpgradeCountText();
     int GetSelectedUpgradeCount() const;
     void UpdateUpgradeButtonState(const GarrisonUnit* unit);
-    bool HasEnoughCurrency(const std::string& currencyId, int amount) const;
+    bool HasEnoughCurrency(const std::string& currencyId, int64_t amount) const;
     void OnUpgradeCountSliderChanged(float value);
     void SetUpgradeButtonAvailable(bool available);
     Garrison* PlayerGarrison() const;

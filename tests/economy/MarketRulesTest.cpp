@@ -3,6 +3,7 @@
 // costs and the split of upgraded soldiers, and the supply timer ids with their legacy forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "campaign/CampaignTestSupport.h"
@@ -34,6 +35,10 @@ TEST(MarketRulesTest, SliderCountsRoundHalfToEvenAndTotalsNeverWrap) {
     EXPECT_EQ(SliderCount(3.5f), 4);
     EXPECT_EQ(SliderCount(3.4f), 3);
     EXPECT_EQ(SliderCount(-1.0f), 0);
+    EXPECT_EQ(SliderCount(std::nanf("")), 0);
+    // The slider over a stack of INT_MAX soldiers ends at 2^31 as a float: held at the top, not wrapped.
+    EXPECT_EQ(SliderCount(static_cast<float>(std::numeric_limits<int>::max())), std::numeric_limits<int>::max());
+    EXPECT_EQ(SliderCount(1e12f), std::numeric_limits<int>::max());
     EXPECT_EQ(PurchaseTotal(3, 40), 120);
     // 100,000 soldiers at 40,000 coins: 4e9, past 2^31, stays a price (a 32-bit product would be negative).
     EXPECT_EQ(PurchaseTotal(100000, 40000), int64_t{4'000'000'000});
@@ -77,6 +82,12 @@ TEST_F(MarketStacksTest, BoughtSoldiersJoinAnEqualStackOrArriveAsANewOneWithoutX
     EXPECT_EQ(joined.stack->unitCount, 3);
     EXPECT_EQ(joined.stack->unitExp, 0);
 
+    // A saved stack near the top of an int is held there, never wrapped to a negative count that
+    // the garrison would then drop with all its soldiers.
+    other[1]->unitCount = std::numeric_limits<int>::max() - 1;
+    JoinArmy(other, snapshot.get(), 3);
+    EXPECT_EQ(other[1]->unitCount, std::numeric_limits<int>::max());
+
     EXPECT_FALSE(JoinArmy(other, snapshot.get(), 0).stack);
     EXPECT_FALSE(JoinArmy(other, nullptr, 2).stack);
 }
@@ -110,9 +121,9 @@ TEST_F(MarketStacksTest, UpgradeCostsAreCountTimesTheNextLevelAndZeroMeansNotFor
 
     model.unitClass.classLevels[0]->requiredExp = 0;
     EXPECT_EQ(UpgradeXpCost(recruits.get(), 3), 0) << "a level that needs no XP costs 0 and cannot be bought";
-    // A saved stack far above the data's sizes is held at the 32-bit maximum, never a negative cost.
+    // A saved stack far above the data's sizes costs its whole price, never a wrapped or capped one.
     model.unitClass.classLevels[0]->levelUpgrades[0]->upgradeCost = 40000;
-    EXPECT_EQ(UpgradeCoinCost(recruits.get(), 100000), std::numeric_limits<int>::max());
+    EXPECT_EQ(UpgradeCoinCost(recruits.get(), 100000), int64_t{4'000'000'000});
 }
 
 TEST_F(MarketStacksTest, UpgradedSoldiersLeaveTheirStackOneLevelHigher) {

@@ -100,6 +100,21 @@ INSTANTIATE_TEST_SUITE_P(Purchases, MarketPurchaseTest,
                                            PurchaseCase{"WholeStackAndItsCardGone", 0, 0, 5, 5, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The coins are written at once, so the soldiers they paid for are too: a run that ends before the
+// next lifecycle save keeps both or neither.
+TEST_F(SettlementMarketTest, ABuyWritesTheArmiesAlongWithTheCoins) {
+    MakeWorld({Stack(UnitClass::Archer, 1)}, {Stack(UnitClass::Warrior, 5)});
+    SetBalance("COIN", 1000);
+    Open();
+    Pick(0, 3);
+    PressBuy();
+    auto saved = ReadJson("worlds/default/garrisons.json");
+    ASSERT_TRUE(saved);
+    std::string text = saved->dump();
+    EXPECT_NE(text.find("\"unitCount\":3"), std::string::npos) << "the bought soldiers, saved: " << text;
+    EXPECT_NE(text.find("\"unitCount\":2"), std::string::npos) << "the mercenaries left, saved: " << text;
+}
+
 TEST_F(SettlementMarketTest, TheCountAndTotalFollowTheSliderAndTheButtonDecidesAffordability) {
     MakeWorld({Stack(UnitClass::Archer, 1)}, {Stack(UnitClass::Warrior, 5)});
     SetBalance("COIN", 100);
@@ -183,6 +198,39 @@ TEST_F(SettlementMarketTest, ATotalBeyondThirtyTwoBitsIsAPriceNotAFreeClaim) {
     EXPECT_EQ(army->GetTotalUnitCount(), 1) << "no soldier goes free";
     EXPECT_EQ(settlement->MercGarrison()->GetTotalUnitCount(), 100000);
 }
+
+// The mercenaries change under an open market: the buy charges only for the soldiers that move,
+// and never moves more than the live stack holds.
+struct ChangedMercsCase {
+    const char* name;
+    int change;  // 0: the picked stack shrank in place; 1: replaced by a smaller equal stack; 2: gone
+    int64_t coinsAfter;
+    int armyAfter, mercsAfter;
+};
+
+class MarketChangedMercsTest : public SettlementMarketTest, public ::testing::WithParamInterface<ChangedMercsCase> {};
+
+TEST_P(MarketChangedMercsTest, ABuyChargesOnlyForSoldiersThatMove) {
+    const ChangedMercsCase& c = GetParam();
+    MakeWorld({Stack(UnitClass::Archer, 1)}, {Stack(UnitClass::Warrior, 5)});
+    SetBalance("COIN", 1000);
+    Open();
+    Pick(0, 5);
+    if (c.change == 0) market->selectedUnit->unitCount = 2;
+    if (c.change == 1) settlement->MercGarrison()->UpdateGarrisonUnitList({Stack(UnitClass::Warrior, 2)});
+    if (c.change == 2) settlement->MercGarrison()->UpdateGarrisonUnitList({Stack(UnitClass::Archer, 4)});
+    PressBuy();
+    EXPECT_EQ(Balance("COIN"), c.coinsAfter);
+    EXPECT_EQ(army->GetTotalUnitCount(), c.armyAfter);
+    EXPECT_EQ(settlement->MercGarrison()->GetTotalUnitCount(), c.mercsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChangedMercs, MarketChangedMercsTest,
+    ::testing::Values(ChangedMercsCase{"ShrankInPlaceCapsAndChargesForTheRest", 0, 1000 - 2 * 10, 1 + 2, 0},
+                      ChangedMercsCase{"ReplacedBySmallerEqualStackCapsAtIt", 1, 1000 - 2 * 10, 1 + 2, 0},
+                      ChangedMercsCase{"StackGoneMovesNothing", 2, 1000, 1, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettlementMarketTest, TwoOffersFillTheFirstTwoOfFourSupplyCards) {
     MakeWorld({}, {});

@@ -181,6 +181,35 @@ TEST_F(UnitMenuTest, TheSliderIsClampedOnAnotherStackAndAnEmptyArmyShowsItsText)
     EXPECT_FALSE(menu->levelsListParent->activeSelf());
 }
 
+// A saved stack far above the data's sizes, with balances to match: the upgrade costs its whole
+// price, not one capped at 32 bits.
+TEST_F(UnitMenuTest, AHugeStackPaysItsWholePrice) {
+    model.unitClass.classLevels[0]->levelUpgrades[0]->upgradeCost = 40000;
+    SetBalance("XP", 10'000'000'000);
+    SetBalance("COIN", 10'000'000'000);
+    Open({Tester(100000)});
+    menu->upgradeCountSlider->SetValue(100000);
+    EXPECT_EQ(ButtonText(), "<sprite name=\"IconXp\" tint=1> 4000000   <sprite name=\"IconCoin\" tint=1>4000000000");
+    menu->upgradeButton->onClick.Invoke();
+    EXPECT_EQ(Balance("XP"), 10'000'000'000 - 100000 * 40);
+    EXPECT_EQ(Balance("COIN"), 10'000'000'000 - 4'000'000'000);
+    EXPECT_EQ(ArmyLevels(), "L2 x100000");
+}
+
+// The army is replaced under the open menu (a reload): the stale stack upgrades nobody and
+// charges nothing.
+TEST_F(UnitMenuTest, AStackNoLongerInTheArmyIsNotUpgraded) {
+    SetBalance("XP", 5000);
+    SetBalance("COIN", 5000);
+    Open({Tester(10)});
+    menu->upgradeCountSlider->SetValue(8);
+    army->UpdateGarrisonUnitList({Tester(4)});
+    menu->upgradeButton->onClick.Invoke();
+    EXPECT_EQ(Balance("XP"), 5000);
+    EXPECT_EQ(Balance("COIN"), 5000);
+    EXPECT_EQ(ArmyLevels(), "L1 x4");
+}
+
 // A level row: the arrow and the full menu open and close together, the mask's left inset hides
 // and reveals the row, and its upgrade button runs the menu's upgrade only while it may be pressed.
 TEST_F(UnitMenuTest, ALevelRowOpensRevealsAndUpgradesOnlyWhileItsButtonMayBePressed) {
