@@ -137,6 +137,7 @@ void PhysicsWorld::ForgetPairs(const Collider2D* collider) {
     for (Pair& p : _pairs)
         if (p.a == collider || p.b == collider) {
             p.a = p.b = nullptr;
+            if (!p.remove) ++_removedPairs;
             p.remove = any = true;
         }
     if (any && !_delivering) Compact();
@@ -163,7 +164,7 @@ int PhysicsWorld::FindPair(const Collider2D* a, const Collider2D* b, bool trigge
         int32_t i = _index[s];
         if (i < 0) return -1;
         const Pair& p = _pairs[static_cast<size_t>(i)];
-        if (p.a == a && p.b == b && p.trigger == trigger) return i;
+        if (p.a == a && p.b == b && p.trigger == trigger && !p.remove) return i;
     }
 }
 
@@ -198,6 +199,7 @@ void PhysicsWorld::RebuildIndex() {
 }
 
 void PhysicsWorld::Compact() {
+    _removedPairs = 0;
     size_t before = _pairs.size();
     std::erase_if(_pairs, [](const Pair& p) { return p.remove; });
     if (_pairs.size() != before) RebuildIndex();
@@ -228,6 +230,7 @@ void PhysicsWorld::BeginContact(b2Contact* contact) {
     b2Fixture* fa = contact->GetFixtureA();
     b2Fixture* fb = contact->GetFixtureB();
     Pair& p = FindOrAddPair(ColliderOf(fa), ColliderOf(fb), fa->IsSensor() || fb->IsSensor());
+    p.silentSince = 0;  // new shapes, perhaps on another body: ask the listeners again
     if (p.contacts++ == 0) {
         // Contacts begin before the solver runs, so this is the speed they met at.
         b2Vec2 va = fa->GetBody()->GetLinearVelocity(), vb = fb->GetBody()->GetLinearVelocity();
@@ -396,11 +399,14 @@ void PhysicsWorld::ScanKinematicTriggers() {
 void PhysicsWorld::Deliver() {
     _delivering = true;
     // Callbacks may disable colliders (ending pairs further on) but cannot start new ones.
+    const uint64_t componentsMade = Engine::componentsMade();
     size_t n = _pairs.size();
     for (size_t i = 0; i < n; ++i) {
         Pair& p = _pairs[i];
-        if (p.remove || !p.a || !p.b) {
+        if (p.remove) continue;
+        if (!p.a || !p.b) {
             p.remove = true;
+            ++_removedPairs;
             continue;
         }
         bool touching = p.contacts > 0 || p.manualSeen;
@@ -411,21 +417,31 @@ void PhysicsWorld::Deliver() {
             p.entered = true;
         } else {
             p.remove = true;
+            ++_removedPairs;
             if (!p.entered) continue;
             phase = Phase::Exit;
+        }
+        if (phase == Phase::Stay) {
+            // Most pairs are heard by nobody while they last; find that out once, not every step.
+            if (p.silentSince == componentsMade) continue;
+            auto bit = p.trigger ? Component::UsesTriggerStay : Component::UsesCollisionStay;
+            if (!AnyoneListens(p.a, bit) && !AnyoneListens(p.b, bit)) {
+                // A kinematic trigger pair has no contact to begin again when a collider moves to
+                // another body, so it is asked every step.
+                if (p.contacts > 0) p.silentSince = componentsMade;
+                continue;
+            }
         }
         Pair copy = p;
         Send(copy, phase);
     }
     _delivering = false;
-    Compact();
+    // Ended pairs wait as gaps until they are a quarter of the list, so the index is rebuilt
+    // now and then rather than after every step in which some contact ended.
+    if (_removedPairs > 0 && static_cast<size_t>(_removedPairs) * 4 >= _pairs.size()) Compact();
 }
 
 void PhysicsWorld::Send(const Pair& pair, Phase phase) {
-    if (phase == Phase::Stay) {
-        auto bit = pair.trigger ? Component::UsesTriggerStay : Component::UsesCollisionStay;
-        if (!AnyoneListens(pair.a, bit) && !AnyoneListens(pair.b, bit)) return;
-    }
     if (pair.trigger) {
         auto sendTo = [phase](Collider2D* self, Collider2D* other) {
             ForListeners(self, [&](GameObject* go) {
