@@ -266,6 +266,12 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::SyncTransforms() {
     if (_stepping) return;
+    SyncColliders();
+    for (Rigidbody2D* rb : _bodies)
+        if (rb->_body->IsEnabled()) SyncBody(rb);
+}
+
+void PhysicsWorld::SyncColliders() {
     for (Collider2D* c : _colliders) {
         int layer = ValidLayer(c->gameObject()->layer);
         if (layer != c->_filterLayer) {
@@ -285,45 +291,60 @@ void PhysicsWorld::SyncTransforms() {
             }
         }
     }
-    for (Rigidbody2D* rb : _bodies) {
-        b2Body* body = rb->_body;
-        if (!body->IsEnabled()) continue;
-        const Transform& t = rb->transform();
-        Vector2 pos = t.position();
-        float rot = t.rotation();
-        if (pos != rb->_syncedPosition || rot != rb->_syncedRotation) {
-            body->SetTransform(b2Vec2(pos.x, pos.y), rot * Deg2Rad);
-            body->SetAwake(true);
-            rb->_syncedPosition = pos;
-            rb->_syncedRotation = rot;
-        }
+}
+
+void PhysicsWorld::SyncBody(Rigidbody2D* rb) {
+    b2Body* body = rb->_body;
+    const Transform& t = rb->transform();
+    Vector2 pos = t.position();
+    float rot = t.rotation();
+    if (pos != rb->_syncedPosition || rot != rb->_syncedRotation) {
+        body->SetTransform(b2Vec2(pos.x, pos.y), rot * Deg2Rad);
+        body->SetAwake(true);
+        rb->_syncedPosition = pos;
+        rb->_syncedRotation = rot;
     }
 }
 
 void PhysicsWorld::SyncBeforeStep(float dt) {
-    SyncTransforms();
+    // As SyncTransforms and then the moves, in one walk over the bodies: a moving body's velocity
+    // touches nothing but itself. Static movers are teleported after every placement is taken
+    // up, as before, so the broad phase sees its changes in the same order.
+    SyncColliders();
+    bool staticMovers = false;
     for (Rigidbody2D* rb : _bodies) {
         b2Body* body = rb->_body;
         if (!body->IsEnabled()) continue;
-        if (rb->_hasMove) {
-            b2Vec2 from = body->GetPosition();
-            rb->_keptVelocity = ToVector(body->GetLinearVelocity());
-            if (body->GetType() == b2_staticBody) {
-                body->SetTransform(b2Vec2(rb->_moveTarget.x, rb->_moveTarget.y), body->GetAngle());
-            } else {
-                b2Vec2 to(rb->_moveTarget.x, rb->_moveTarget.y);
-                body->SetLinearVelocity((1.0f / dt) * (to - from));
-                body->SetAwake(true);
-            }
+        SyncBody(rb);
+        if (!rb->_hasMove && !rb->_hasMoveRotation) continue;
+        if (body->GetType() == b2_staticBody) staticMovers = true;
+        else ApplyMove(rb, dt);
+    }
+    if (!staticMovers) return;
+    for (Rigidbody2D* rb : _bodies)
+        if (rb->_body->IsEnabled() && rb->_body->GetType() == b2_staticBody) ApplyMove(rb, dt);
+}
+
+void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
+    b2Body* body = rb->_body;
+    if (rb->_hasMove) {
+        b2Vec2 from = body->GetPosition();
+        rb->_keptVelocity = ToVector(body->GetLinearVelocity());
+        if (body->GetType() == b2_staticBody) {
+            body->SetTransform(b2Vec2(rb->_moveTarget.x, rb->_moveTarget.y), body->GetAngle());
+        } else {
+            b2Vec2 to(rb->_moveTarget.x, rb->_moveTarget.y);
+            body->SetLinearVelocity((1.0f / dt) * (to - from));
+            body->SetAwake(true);
         }
-        if (rb->_hasMoveRotation) {
-            rb->_keptAngularVelocity = body->GetAngularVelocity();
-            if (body->GetType() == b2_staticBody) {
-                body->SetTransform(body->GetPosition(), rb->_moveRotation * Deg2Rad);
-            } else {
-                body->SetAngularVelocity((rb->_moveRotation * Deg2Rad - body->GetAngle()) / dt);
-                body->SetAwake(true);
-            }
+    }
+    if (rb->_hasMoveRotation) {
+        rb->_keptAngularVelocity = body->GetAngularVelocity();
+        if (body->GetType() == b2_staticBody) {
+            body->SetTransform(body->GetPosition(), rb->_moveRotation * Deg2Rad);
+        } else {
+            body->SetAngularVelocity((rb->_moveRotation * Deg2Rad - body->GetAngle()) / dt);
+            body->SetAwake(true);
         }
     }
 }

@@ -82,6 +82,9 @@ private:
 
     PhysicsWorld();
     void SyncBeforeStep(float dt);
+    void SyncColliders();
+    void SyncBody(Rigidbody2D* rb);
+    void ApplyMove(Rigidbody2D* rb, float dt);
     void SyncAfterStep();
     void ScanKinematicTriggers();
     void Deliver();
