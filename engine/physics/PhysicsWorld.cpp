@@ -61,6 +61,7 @@ bool AnyoneListens(Collider2D* collider, Component::PassBits bit) {
 }
 
 Vector2 ToVector(b2Vec2 v) { return {v.x, v.y}; }
+
 }  // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
@@ -312,7 +313,9 @@ void PhysicsWorld::SyncBeforeStep(float dt) {
     // up, as before, so the broad phase sees its changes in the same order.
     SyncColliders();
     bool staticMovers = false;
-    for (Rigidbody2D* rb : _bodies) {
+    for (size_t i = 0; i < _bodies.size(); ++i) {
+        PrefetchBody(_bodies, i);
+        Rigidbody2D* rb = _bodies[i];
         b2Body* body = rb->_body;
         if (!body->IsEnabled()) continue;
         SyncBody(rb);
@@ -349,8 +352,22 @@ void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
     }
 }
 
+// The walks over every body chase three pointers each (component, Box2D body, object): ask for
+// the next ones' memory while this one is worked on, since nothing else can guess those addresses.
+void PhysicsWorld::PrefetchBody(const std::vector<Rigidbody2D*>& bodies, size_t i) {
+    constexpr size_t Ahead = 4;
+    if (i + 2 * Ahead < bodies.size()) __builtin_prefetch(bodies[i + 2 * Ahead]);
+    if (i + Ahead < bodies.size()) {
+        const Rigidbody2D* next = bodies[i + Ahead];
+        __builtin_prefetch(next->_body);
+        __builtin_prefetch(&next->gameObject()->transform());
+    }
+}
+
 void PhysicsWorld::SyncAfterStep() {
-    for (Rigidbody2D* rb : _bodies) {
+    for (size_t i = 0; i < _bodies.size(); ++i) {
+        PrefetchBody(_bodies, i);
+        Rigidbody2D* rb = _bodies[i];
         b2Body* body = rb->_body;
         if (!body->IsEnabled()) continue;
         bool moved = rb->_hasMove || rb->_hasMoveRotation;

@@ -85,6 +85,7 @@ private:
     void SyncColliders();
     void SyncBody(Rigidbody2D* rb);
     void ApplyMove(Rigidbody2D* rb, float dt);
+    static void PrefetchBody(const std::vector<Rigidbody2D*>& bodies, size_t i);
     void SyncAfterStep();
     void ScanKinematicTriggers();
     void Deliver();

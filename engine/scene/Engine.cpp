@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/platform/AppControl.h"
 #include "engine/platform/Files.h"
@@ -76,6 +78,13 @@ size_t PassIndex(uint8_t bit) {
     return PassCount - 1;
 }
 
+// The passes each component type may still use; entries never move (the map keeps its nodes).
+// Never freed: components attached during exit still look their type up.
+uint8_t* TypePasses(const Component& c, uint8_t all) {
+    static auto* table = new std::unordered_map<std::type_index, uint8_t>();
+    return &table->try_emplace(std::type_index(typeid(c)), all).first->second;
+}
+
 // Clears the places of going components (`going` sorted) in every list a pass walks: one sweep of
 // each list, however many go.
 void ForgetBehaviours(State& s, const std::vector<Component*>& going) {
@@ -126,6 +135,7 @@ void Engine::Register(Component* component) {
     auto& s = S();
     component->_order = component->executionOrder();
     component->_sequence = ++s.nextSequence;
+    component->_typePasses = TypePasses(*component, Component::AllPasses);
     s.newBehaviours.push_back(component);
 }
 
@@ -150,7 +160,7 @@ void Engine::JoinNewBehaviours() {
         if (!c) continue;
         InsertByKey(s.behaviours, c);
         for (size_t i = 0; i < PassCount; ++i)
-            if (c->_passes & PassBits[i]) InsertByKey(s.passLists[i], c);
+            if (c->uses(static_cast<Component::PassBits>(PassBits[i]))) InsertByKey(s.passLists[i], c);
     }
     s.newBehaviours.clear();
 }
@@ -277,7 +287,7 @@ void Engine::RunPass(uint8_t bit) {
     for (size_t i = 0; i < n && i < list.size(); ++i) {  // a Reset inside the pass empties the list
         Component* c = list[i];
         if (!c) continue;
-        if (!(c->_passes & bit)) {
+        if (!c->uses(static_cast<Component::PassBits>(bit))) {
             // Its type keeps the default: it never needs this pass again.
             list[i] = nullptr;
             s.passListDirty[pass] = true;

@@ -197,5 +197,25 @@ TEST_F(ExecutionOrderTest, PassesVisitOnlyTheirUsersAndKeepThemInOrderThroughCha
     EXPECT_EQ(Calls("LateUpdate"), (Names{"bootstrap", "late", "a", "labels"}));
 }
 
+TEST_F(ExecutionOrderTest, AComponentThatNeverStartsLeavesThePassesItsTypeDoesNotUse) {
+    // Kept inactive (as a pooled object is), a plain component never runs a default itself; once
+    // another of its type has, it is known not to use those passes. A type that overrides keeps them.
+    class Plain : public Component {};
+    GameObject::Create("active")->AddComponent<Plain>();
+    GameObject* pooled = GameObject::CreateInactive("pooled");
+    auto* idle = pooled->AddComponent<Plain>();
+    auto* ordered = pooled->AddComponent<Ordered>("ordered");
+    Engine::Step(0.02f);
+    for (auto bit : {Component::UsesFixedUpdate, Component::UsesUpdate, Component::UsesLateUpdate}) {
+        EXPECT_FALSE(idle->uses(bit));
+        EXPECT_TRUE(ordered->uses(bit));
+    }
+    EXPECT_TRUE(idle->uses(Component::UsesCollisionStay));  // no Plain has been told of a contact yet
+    pooled->SetActive(true);
+    journal.clear();
+    Engine::Step(0.02f);
+    EXPECT_EQ(Calls("Update"), (Names{"ordered"}));
+}
+
 }  // namespace
 }  // namespace vask
