@@ -172,6 +172,8 @@ int PhysicsWorld::FindPair(const Collider2D* a, const Collider2D* b, bool trigge
 PhysicsWorld::Pair& PhysicsWorld::FindOrAddPair(Collider2D* a, Collider2D* b, bool trigger) {
     if (Older(b, a)) std::swap(a, b);
     if (int i = FindPair(a, b, trigger); i >= 0) return _pairs[static_cast<size_t>(i)];
+    // Gaps go before the list grows: it keeps the room it had, and allocates nothing.
+    if (_pairs.size() == _pairs.capacity() && _removedPairs > 0 && !_delivering) Compact();
     Pair p;
     p.a = a;
     p.b = b;
