@@ -275,7 +275,11 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::SyncColliders() {
-    for (Collider2D* c : _colliders) {
+    constexpr size_t Ahead = 4;  // as PrefetchBody: each collider is a component and an object away
+    for (size_t i = 0; i < _colliders.size(); ++i) {
+        if (i + 2 * Ahead < _colliders.size()) __builtin_prefetch(_colliders[i + 2 * Ahead]);
+        if (i + Ahead < _colliders.size()) __builtin_prefetch(&_colliders[i + Ahead]->gameObject()->layer);
+        Collider2D* c = _colliders[i];
         int layer = ValidLayer(c->gameObject()->layer);
         if (layer != c->_filterLayer) {
             c->_filterLayer = layer;
