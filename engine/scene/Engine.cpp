@@ -139,8 +139,6 @@ void Engine::Register(Component* component) {
     s.newBehaviours.push_back(component);
 }
 
-// Components attached since the last pass take their places by key before the next pass begins.
-// Outside any walk of the list only, so a pass never sees its list move.
 // Places a component by key in an execution-ordered list: after every entry of a lower or equal key.
 void Engine::InsertByKey(std::vector<Component*>& list, Component* c) {
     if (list.empty() || list.back()->_order <= c->_order) {
@@ -152,6 +150,8 @@ void Engine::InsertByKey(std::vector<Component*>& list, Component* c) {
     list.insert(at, c);
 }
 
+// Components attached since the last pass take their places by key before the next pass begins.
+// Outside any walk of the list only, so a pass never sees its list move.
 void Engine::JoinNewBehaviours() {
     auto& s = S();
     if (s.passDepth > 0) return;
