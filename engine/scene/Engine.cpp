@@ -285,6 +285,13 @@ void Engine::RunPass(uint8_t bit) {
     size_t n = list.size();  // components added during the pass wait for the next one
     ++s.passDepth;
     for (size_t i = 0; i < n && i < list.size(); ++i) {  // a Reset inside the pass empties the list
+        // The components lie apart in memory: fetch the flags read below a few entries ahead.
+        constexpr size_t Ahead = 4;
+        if (i + Ahead < n && i + Ahead < list.size())
+            if (const char* next = reinterpret_cast<const char*>(list[i + Ahead])) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
         Component* c = list[i];
         if (!c) continue;
         if (!c->uses(static_cast<Component::PassBits>(bit))) {
