@@ -27,6 +27,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 
 namespace vask::test {
@@ -325,6 +326,22 @@ TEST_F(ShopCardsTest, AnOfferPricedByAdvertisementIsPaidByTheAdServiceNotTheGive
     ShopElement* card = Card(o);
     card->GetComponent<ShopRewardGiver>()->OnPurchaseSucceeded(*ButtonOf(card));
     EXPECT_TRUE(campaign.balances.empty());
+}
+
+// An advertisement card's button also shows the waiting texts: "..." while one runs and the
+// loading text while none is ready; both stay inside the button.
+TEST_F(ShopCardsTest, AnAdvertisementCardsWaitingTextsFitItsButton) {
+    ShopOfferSO& o = Offer("AdGems", "NONE", 0);
+    o.useRewardedAdAsPrice = true;
+    BuyButton* button = ButtonOf(Card(o));
+    TextLabel* label = button->priceText.get();
+    ASSERT_NE(label, nullptr);
+    float width = button->buyButton->GetComponent<RectTransform>()->rect().width;
+    EXPECT_LE(label->rectTransform()->rect().width, width);
+    for (const std::string& text : {shop->AdLoadingText(), std::string("..."), label->text()}) {
+        label->SetText(text);
+        EXPECT_LE(label->preferredWidth(), width) << text;
+    }
 }
 
 // At shutdown the managers go before some buttons: what those buttons ask then finds no manager,
