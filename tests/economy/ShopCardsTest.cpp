@@ -412,5 +412,28 @@ TEST_F(ShopCardsTest, TheResultPanelsAdButtonPaysOncePerResult) {
     EXPECT_FALSE(button->gameObject()->activeSelf());
 }
 
+// The result panel's advertisement button names what the advertisement gives; both texts of the
+// game's own tables stay inside the button.
+TEST_F(ShopCardsTest, TheResultPanelsAdTextsFitItsButton) {
+    InstallStandInAds(AdStandInMode::Reward);
+    GameObject* adObject = GameObject::CreateInactive("AdManager");
+    AdManager* ads = adObject->AddComponent<AdManager>();
+    ads->localizedAdReasons[AdReason::BattleTripleReward].SetReference("Main UI", "Ad_TripleReward");
+    ads->localizedAdReasons[AdReason::BAttleRecoverLossReward].SetReference("Main UI", "Ad_RecoverLoss");
+    adObject->SetActive(true);
+    BattleScreens screens = BuildBattleScreens(nullptr);
+    BuyButton* button = InstallBattleResultAdButton(screens);
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 300 && !ads->IsRewardedAdReady(); ++i) Frames(1);
+    float width = button->buyButton->GetComponent<RectTransform>()->rect().width;
+    for (const BattleResultSO* result : {screens.resultPanel->victorySO, screens.resultPanel->defeatSO}) {
+        screens.resultPanel->SetResult(result);
+        const std::string reason = ads->ResolveAdReasonString(button->adReason);
+        EXPECT_NE(reason, ads->fallbackString.GetLocalizedString());
+        EXPECT_NE(button->priceText->text().find(reason), std::string::npos) << reason;
+        EXPECT_LE(button->priceText->preferredWidth(), width) << reason;
+    }
+}
+
 }  // namespace
 }  // namespace vask::test
