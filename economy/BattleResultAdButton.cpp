@@ -1,6 +1,8 @@
 // The result panel's advertisement button and its once-per-result limit.
 #include "economy/BattleResultAdButton.h"
 
+#include <algorithm>
+
 #include "battle/BattleScreens.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
@@ -44,6 +46,9 @@ BuyButton* InstallBattleResultAdButton(BattleScreens& screens) {
     buyButton->buyButton = control;
     buyButton->buyButtonImage = control->GetComponent<Image>();
     if (Transform* t = control->transform().Find("Text")) buyButton->priceText = t->gameObject()->GetComponent<TextLabel>();
+    // The caption gains the advertisement icon before the reason's text: one size down, both
+    // reasons' texts fit the button.
+    if (TextLabel* label = buyButton->priceText.get()) label->SetFontSize(std::min(label->fontSize(), 34.0f));
     buyButton->priceType = BuyPriceType::RewardedAd;
     go->AddComponent<ResultAdPayoutBlocker>()->buyButton = buyButton;
     screens.resultPanel->adButton = buyButton;

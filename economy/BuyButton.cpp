@@ -385,6 +385,7 @@ void BuyButton::SyncBlockers() {
 
 void BuyButton::OnBuyPressed() {
     if (_suppressDefaultClickHandler) return;
+    _lastBuyPressFrame = Time::frameCount();
     if (IsAdPrice()) {
         Ref<BuyButton> self(this);
         TrySpendConfiguredCost(
@@ -397,6 +398,16 @@ void BuyButton::OnBuyPressed() {
         return;
     }
     if (TrySpendConfiguredCost(nullptr, nullptr)) CompletePurchase();
+}
+
+void BuyButton::OnPointerClick(PointerEventData& e) {
+    if (e.button != PointerButton::Left || _suppressDefaultClickHandler) return;
+    // An interactable button sends its click to OnBuyPressed, which denies there.
+    Button* b = buyButton.get();
+    if (!b || b->gameObject() != gameObject() || b->interactable() || _lastBuyPressFrame == Time::frameCount()) return;
+    ResolvedBuyPrice price = ResolvedPrice();
+    if (!vask::CanInteract(price, {externalLock, _isProcessingPurchase}, world(), blockers()))
+        RaisePurchaseDeniedIfShort(price);
 }
 
 bool BuyButton::TrySpendConfiguredCost(std::function<void()> onAdRewarded, std::function<void()> onAdClosedWithoutReward) {

@@ -26,6 +26,7 @@
 #include "economy/ShopOffers.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/EventData.h"
 
 namespace vask {
 
@@ -152,7 +153,7 @@ BuyButtonView DecideBuyButton(const ResolvedBuyPrice& price, const std::string& 
 
 // ---- The component ----
 
-class BuyButton : public Component, public IRewardedAdButton {
+class BuyButton : public Component, public IRewardedAdButton, public IPointerClickHandler {
 public:
     static constexpr const char* WatchAdIcon = "IconWatchAd";
 
@@ -215,6 +216,9 @@ public:
     const IBuyButtonWorld& world() const;
 
     void OnBuyPressed();
+    // A tap on the button's own object. While a short price has switched the button's clicks off,
+    // the tap still raises OnPurchaseDenied for the missing currencies (the counters shake).
+    void OnPointerClick(PointerEventData& e) override;
 
     void Awake() override;
     void OnEnable() override;
@@ -246,6 +250,7 @@ private:
     bool _isSyncingBlockers = false;
     bool _suppressDefaultClickHandler = false;
     bool _subscribed = false;
+    int64_t _lastBuyPressFrame = -1;  // the tap that bought is not denied by the dimmed button after it
     int _localeListener = -1;
     const IBuyButtonWorld* _world = nullptr;
 };

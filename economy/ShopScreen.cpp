@@ -87,11 +87,9 @@ ShopElement* BuildShopCard(RectTransform* parent, const ShopOfferSO* offer) {
     AnchorTo(buy->rectTransform(), {0.5f, 0}, {0, 22});
     TextLabel* price = nullptr;
     if (Transform* t = buy->transform().Find("Text")) price = t->gameObject()->GetComponent<TextLabel>();
-    if (price) {
-        // An advertisement price is its icon alone: drawn larger, it reads at a glance.
-        price->SetFontSize(offer && offer->UsesRewardedAdPrice() ? 72 : 38);
-        price->rectTransform()->SetSizeDelta({CardWidth - 32, BuyHeight});
-    }
+    // The label fills the button (it is stretched over it). An advertisement price is its icon
+    // alone: drawn larger it reads at a glance, yet "..." and the loading text still fit.
+    if (price) price->SetFontSize(offer && offer->UsesRewardedAdPrice() ? 48 : 38);
     // The buy button's own object carries the blockers, which it hands the card's offer.
     GameObject* buyObject = buy->gameObject();
     buyObject->SetActive(false);

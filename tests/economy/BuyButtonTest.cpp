@@ -20,6 +20,7 @@
 #include "engine/platform/StandInAdMediation.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 
@@ -216,6 +217,39 @@ TEST_F(BuyButtonTest, AShortPurchaseSpendsNothingAndIsDeniedOncePerShortCurrency
     Click(b);
     EXPECT_EQ(denied, std::vector<std::string>{"FOOD"});
     EXPECT_EQ(campaign.balances["COIN"], 60);
+}
+
+// A short price switches the button's clicks off; the player's tap on the dimmed button still
+// names the missing currency (the counter shakes) and spends nothing; a tap that buys is not
+// denied as well, though the purchase leaves the price short again.
+TEST_F(BuyButtonTest, ATapOnTheDimmedButtonOfAShortPriceIsDenied) {
+    campaign.balances = {{"GEM", 99}};
+    BuyButton* b = Make();
+    b->SetCost("GEM", 100);
+    ASSERT_FALSE(b->buyButton->interactable());
+    auto tap = [b] {
+        PointerEventData data(nullptr);
+        ExecuteEvents::Execute<IPointerClickHandler>(b->gameObject(), [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+    };
+    tap();
+    EXPECT_EQ(denied, std::vector<std::string>{"GEM"});
+    EXPECT_EQ(campaign.balances["GEM"], 99);
+
+    // Enough gems for one: the tap buys once, with no denial.
+    denied.clear();
+    campaign.balances["GEM"] = 150;
+    EventBusService::OnBalanceChanged.Raise("GEM", 99, 150);
+    tap();
+    EXPECT_TRUE(denied.empty());
+    EXPECT_EQ(campaign.balances["GEM"], 50);
+    EXPECT_EQ(succeeded, 1);
+
+    // Short again, but the owner handles the clicks: nothing is raised here.
+    Frames(1);
+    b->SetSuppressDefaultClickHandler(true);
+    tap();
+    EXPECT_TRUE(denied.empty());
+    EXPECT_EQ(campaign.balances["GEM"], 50);
 }
 
 TEST_F(BuyButtonTest, OneCurrencyListedTwiceIsSpentAsItsSum) {

@@ -27,6 +27,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 
 namespace vask::test {
@@ -327,6 +328,22 @@ TEST_F(ShopCardsTest, AnOfferPricedByAdvertisementIsPaidByTheAdServiceNotTheGive
     EXPECT_TRUE(campaign.balances.empty());
 }
 
+// An advertisement card's button also shows the waiting texts: "..." while one runs and the
+// loading text while none is ready; both stay inside the button.
+TEST_F(ShopCardsTest, AnAdvertisementCardsWaitingTextsFitItsButton) {
+    ShopOfferSO& o = Offer("AdGems", "NONE", 0);
+    o.useRewardedAdAsPrice = true;
+    BuyButton* button = ButtonOf(Card(o));
+    TextLabel* label = button->priceText.get();
+    ASSERT_NE(label, nullptr);
+    float width = button->buyButton->GetComponent<RectTransform>()->rect().width;
+    EXPECT_LE(label->rectTransform()->rect().width, width);
+    for (const std::string& text : {shop->AdLoadingText(), std::string("..."), label->text()}) {
+        label->SetText(text);
+        EXPECT_LE(label->preferredWidth(), width) << text;
+    }
+}
+
 // At shutdown the managers go before some buttons: what those buttons ask then finds no manager,
 // never a destroyed one, also when the mediation service went first.
 TEST_F(ShopCardsTest, ButtonsOutlivingTheShopAndTheAdServiceFindNeither) {
@@ -393,6 +410,29 @@ TEST_F(ShopCardsTest, TheResultPanelsAdButtonPaysOncePerResult) {
     EXPECT_EQ(service.placements().size(), 2u);
     screens.resultPanel->SetResult(screens.resultPanel->errorSO);
     EXPECT_FALSE(button->gameObject()->activeSelf());
+}
+
+// The result panel's advertisement button names what the advertisement gives; both texts of the
+// game's own tables stay inside the button.
+TEST_F(ShopCardsTest, TheResultPanelsAdTextsFitItsButton) {
+    InstallStandInAds(AdStandInMode::Reward);
+    GameObject* adObject = GameObject::CreateInactive("AdManager");
+    AdManager* ads = adObject->AddComponent<AdManager>();
+    ads->localizedAdReasons[AdReason::BattleTripleReward].SetReference("Main UI", "Ad_TripleReward");
+    ads->localizedAdReasons[AdReason::BAttleRecoverLossReward].SetReference("Main UI", "Ad_RecoverLoss");
+    adObject->SetActive(true);
+    BattleScreens screens = BuildBattleScreens(nullptr);
+    BuyButton* button = InstallBattleResultAdButton(screens);
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 300 && !ads->IsRewardedAdReady(); ++i) Frames(1);
+    float width = button->buyButton->GetComponent<RectTransform>()->rect().width;
+    for (const BattleResultSO* result : {screens.resultPanel->victorySO, screens.resultPanel->defeatSO}) {
+        screens.resultPanel->SetResult(result);
+        const std::string reason = ads->ResolveAdReasonString(button->adReason);
+        EXPECT_NE(reason, ads->fallbackString.GetLocalizedString());
+        EXPECT_NE(button->priceText->text().find(reason), std::string::npos) << reason;
+        EXPECT_LE(button->priceText->preferredWidth(), width) << reason;
+    }
 }
 
 }  // namespace
