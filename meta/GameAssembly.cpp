@@ -15,6 +15,7 @@
 #include "campaign/GameManager.h"
 #include "core/ui/PopupImage.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "campaign/RelationShipData.h"
 #include "campaign/SettlementsData.h"
@@ -175,9 +176,10 @@ void BuildScreenLock(RectTransform* hudRoot) {
     lock->rectTransform()->StretchToParent();
     lock->color = Color{0, 0, 0, 0};
     lock->raycastTarget = true;
-    int index = hudRoot->childCount() - 1;
-    for (int i = 0; i < hudRoot->childCount(); ++i)
-        if (hudRoot->GetChild(i)->gameObject()->GetComponent<PopupImage>()) {
+    const Transform& hud = hudRoot->transform();
+    int index = hud.childCount() - 1;
+    for (int i = 0; i < hud.childCount(); ++i)
+        if (hud.GetChild(i)->gameObject()->GetComponent<PopupImage>()) {
             index = i;
             break;
         }
