@@ -116,6 +116,23 @@ TEST_F(MainMenuTest, PlayOnALockedWorldStartsNothing) {
     EXPECT_FALSE(WorldSwitchStatus::IsSwitching());
 }
 
+TEST_F(MainMenuTest, AMenuThatIsGoneIsNoneToItsCardsAndTheSwitch) {
+    Prefs::SetInt(TutorialProgress::PrefKey, 0);
+    WorldCard* card = Card("default");
+    ASSERT_NE(card, nullptr);
+    Object::Destroy(menu->gameObject());
+    Frames(1);
+    EXPECT_EQ(SingletonService::TryGet<MainMenuManager>(), nullptr);
+    // The cards outlive their menu here; Play on one, and a switch, ask the registry for the menu.
+    LogCapture log;
+    card->playButton->GetComponent<Button>()->onClick.Invoke();
+    EXPECT_FALSE(WorldSwitchStatus::IsSwitching());
+    ASSERT_TRUE(WorldSwitchService::EnsureExists()->TryStartWorld(&europe, nullptr));
+    Frames(5);
+    EXPECT_EQ(WorldSaveContext::ActiveWorldId(), "europe");
+    menu = nullptr;
+}
+
 TEST(MainMenuWorldsTest, ALaterDefinitionReplacesAnEarlierAndCardsSortByOrderThenOrdinalName) {
     auto definition = [](const char* id, const char* name, int order) {
         WorldDefinitionSO d;
