@@ -218,13 +218,15 @@ TEST_F(SettingsPanelTest, TheReturnsAskTheMainMenuAndDeleteNothing) {
         EXPECT_EQ(log.Lines().size(), 0u);
     }
     GameObject* menuObject = GameObject::Create("MainMenuManager");
-    menuObject->AddComponent<MainMenuManager>();
+    MainMenuManager* menu = menuObject->AddComponent<MainMenuManager>();
+    GameObject* menuCanvas = GameObject::Create("Main Menu");
+    menu->mainMenuCanvas = menuCanvas;
     Frames(1);
     for (void (SettingsPanel::*action)() :
          {&SettingsPanel::ClearLocalData, &SettingsPanel::ReturnToMainMenu, &SettingsPanel::ResetActiveWorldData}) {
-        LogCapture log;
+        menuCanvas->SetActive(false);
         (panel->*action)();
-        EXPECT_TRUE(log.Contains("MainMenuManager")) << "the return reaches the menu";
+        EXPECT_TRUE(menu->IsMainMenuVisible()) << "the return reaches the menu";
     }
     EXPECT_EQ(Files::ReadText(data.File("settlements.json")).value_or(""), "{\"kept\": true}");
     EXPECT_EQ(Prefs::GetInt("FirstLaunch", 1), 0);
