@@ -263,6 +263,19 @@ TEST_F(MainMenuTest, ResettingTheLoadedWorldClearsItAndAnotherWorldKeepsIt) {
     Engine::SendApplicationPause(false);
     Frames(2);
     EXPECT_EQ(CountWorldFiles("europe"), 0);
+    // Nor when a balance changes at the menu (gems won from an advertisement): only the profile's
+    // balances save.
+    const int64_t gems = gm->GetResourceBalance("GEM", 0);
+    gm->SetResourceBalance("GEM", gems + 5, false);
+    EXPECT_EQ(CountWorldFiles("europe"), 0);
+    EXPECT_NE(Files::ReadText(data.File("currency_global_cache.json")).value_or("").find(std::to_string(gems + 5)),
+              std::string::npos);
+    // Played again, it starts afresh and saves as before.
+    menu->StartWorld(&europe);
+    Frames(5);
+    ASSERT_TRUE(WorldSwitchStatus::HasLoadedWorld());
+    EXPECT_TRUE(Files::Exists(data.File("worlds/europe/currency_cache.json")));
+    EXPECT_GT(gm->GetResourceBalance("COIN", 0), 0);
 }
 
 TEST_F(MainMenuTest, NoResetStartsWhileASwitchRuns) {
