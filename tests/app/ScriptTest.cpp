@@ -66,7 +66,7 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"dropdown Language -1\n", "script line 1: dropdown needs an option index of 0 or more, not \"-1\""},
         {"dropdown Language German\n", "script line 1: dropdown needs an option index of 0 or more, not \"German\""},
         {"tap-ui \"Settings Button\n", "script line 1: a quoted argument has no closing \""},
-        {"tap-ui Settings Button\n", "script line 1: tap-ui needs PATH"},
+        {"tap-ui Settings Button\n", ""},  // the words joined with a blank, as the shop's scripts tap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
