@@ -456,6 +456,9 @@ private:
     std::optional<GarrisonSaveTable> ReadGarrisonTable(const std::string& path);
     bool _profileStartConfigLookedUp = false;
     bool _activeWorldStateUnsaveable = false;
+    // The active world's files were deleted by a reset: every balance save (a gem or energy change
+    // at the menu) writes the profile's file alone until a world loads again.
+    bool _activeWorldFilesDeleted = false;
     bool _startupEnergyRefillDone = false;
 
     bool _garrisonDataLoaded = false;

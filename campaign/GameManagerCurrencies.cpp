@@ -231,6 +231,7 @@ bool GameManager::ResourceSave(bool /*saveToWeb*/) {
     bool saved = true;
     try {
         for (CurrencyScope scope : {CurrencyScope::ProfileGlobal, CurrencyScope::WorldLocal}) {
+            if (scope == CurrencyScope::WorldLocal && _activeWorldFilesDeleted) continue;
             std::string path = scope == CurrencyScope::ProfileGlobal ? std::string(ProfileCurrencyCacheFile)
                                                                       : GetActiveWorldCurrencyCacheFile();
             if (!SaveCurrencyCache(path, BuildCurrencyCacheSave(scope))) {

@@ -169,6 +169,7 @@ void GameManager::LoadActiveWorldStateBeforeRuntimeObjects(const WorldDefinition
     // Until every step has run, the tables in memory may still be the previous world's: nothing of
     // them may be saved into the new world's folder.
     _activeWorldStateUnsaveable = true;
+    _activeWorldFilesDeleted = false;
     SetActiveWorldStartConfig(world);
     ClearPlayerMapPositionRuntimeSnapshots();
     _playerMapPositionAwaitingApply = true;
@@ -243,9 +244,10 @@ void GameManager::ClearActiveWorldLocalRuntimeStateAfterReset() {
     for (const auto& [id, ref] : garrisonsById)
         if (id != playerId) others.push_back(id);
     for (const std::string& id : others) garrisonsById.erase(id);
-    // The reset deleted the world's files; the lifecycle saves must not write them back until a
-    // world is loaded again.
+    // The reset deleted the world's files; the lifecycle and balance saves must not write them
+    // back until a world is loaded again.
     _activeWorldStateUnsaveable = true;
+    _activeWorldFilesDeleted = true;
 }
 
 void GameManager::HideAllGamePopupsForMainMenu() {

@@ -102,6 +102,13 @@ void MainMenuManager::OnDisable() {
     WorldUnlockService::UnlocksChanged.Remove(this, &MainMenuManager::HandleUnlocksChanged);
 }
 
+void MainMenuManager::OnDestroy() {
+    // The cards, the dialog, the switch and the popups look the menu up in the registry, which
+    // outlives this scene: a gone menu must read as none there, not as freed memory.
+    if (SingletonService* registry = SingletonService::Current(); registry && registry->Get<MainMenuManager>() == this)
+        registry->SetManager<MainMenuManager>(nullptr);
+}
+
 void MainMenuManager::Start() {
     // The game opens at the menu, with no world behind it: the map takes no input until Play.
     if (IsMainMenuVisible()) WorldSwitchService::SafeTogglePlayerInput(false);

@@ -74,6 +74,7 @@ public:
     void OnEnable() override;
     void Start() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     void LoadWorldsFromResources();

@@ -1,6 +1,9 @@
 // The world reset, step by step.
 #include "meta/WorldResetService.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "campaign/GameManager.h"
 #include "campaign/SettlementIds.h"
 #include "core/TimerManager.h"
@@ -34,6 +37,14 @@ std::string TrimSeparators(std::string path) {
     while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     return path;
 }
+
+// The full path with every link in it followed (a tail that does not exist yet taken as it reads);
+// empty when that fails.
+std::string Resolved(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::path(path), ec);
+    return ec ? std::string() : TrimSeparators(resolved.string());
+}
 }  // namespace
 
 WorldResetResult WorldResetResult::Success(std::string worldId, std::string worldRelativePath, int deletedFiles,
@@ -59,7 +70,11 @@ bool WorldResetService::IsSafePersistentDataSubPath(const std::string& candidate
     const std::string candidate = TrimSeparators(Files::FullPath(candidatePath));
     if (root.empty()) return false;
     const std::string prefix = root + "/";
-    return candidate.size() > prefix.size() && candidate.compare(0, prefix.size(), prefix) == 0;
+    if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0) return false;
+    // A link below the data folder (a world folder, or "worlds") could take the deletes out of it,
+    // onto the profile's own files or into another world's folder: the path must lead where it reads.
+    const std::string resolvedRoot = Resolved(root);
+    return !resolvedRoot.empty() && Resolved(candidate) == resolvedRoot + candidate.substr(root.size());
 }
 
 int WorldResetService::DeleteKnownWorldSaveFiles(const std::string& worldDirectory) {

@@ -116,6 +116,23 @@ TEST_F(MainMenuTest, PlayOnALockedWorldStartsNothing) {
     EXPECT_FALSE(WorldSwitchStatus::IsSwitching());
 }
 
+TEST_F(MainMenuTest, AMenuThatIsGoneIsNoneToItsCardsAndTheSwitch) {
+    Prefs::SetInt(TutorialProgress::PrefKey, 0);
+    WorldCard* card = Card("default");
+    ASSERT_NE(card, nullptr);
+    Object::Destroy(menu->gameObject());
+    Frames(1);
+    EXPECT_EQ(SingletonService::TryGet<MainMenuManager>(), nullptr);
+    // The cards outlive their menu here; Play on one, and a switch, ask the registry for the menu.
+    LogCapture log;
+    card->playButton->GetComponent<Button>()->onClick.Invoke();
+    EXPECT_FALSE(WorldSwitchStatus::IsSwitching());
+    ASSERT_TRUE(WorldSwitchService::EnsureExists()->TryStartWorld(&europe, nullptr));
+    Frames(5);
+    EXPECT_EQ(WorldSaveContext::ActiveWorldId(), "europe");
+    menu = nullptr;
+}
+
 TEST(MainMenuWorldsTest, ALaterDefinitionReplacesAnEarlierAndCardsSortByOrderThenOrdinalName) {
     auto definition = [](const char* id, const char* name, int order) {
         WorldDefinitionSO d;
@@ -246,6 +263,19 @@ TEST_F(MainMenuTest, ResettingTheLoadedWorldClearsItAndAnotherWorldKeepsIt) {
     Engine::SendApplicationPause(false);
     Frames(2);
     EXPECT_EQ(CountWorldFiles("europe"), 0);
+    // Nor when a balance changes at the menu (gems won from an advertisement): only the profile's
+    // balances save.
+    const int64_t gems = gm->GetResourceBalance("GEM", 0);
+    gm->SetResourceBalance("GEM", gems + 5, false);
+    EXPECT_EQ(CountWorldFiles("europe"), 0);
+    EXPECT_NE(Files::ReadText(data.File("currency_global_cache.json")).value_or("").find(std::to_string(gems + 5)),
+              std::string::npos);
+    // Played again, it starts afresh and saves as before.
+    menu->StartWorld(&europe);
+    Frames(5);
+    ASSERT_TRUE(WorldSwitchStatus::HasLoadedWorld());
+    EXPECT_TRUE(Files::Exists(data.File("worlds/europe/currency_cache.json")));
+    EXPECT_GT(gm->GetResourceBalance("COIN", 0), 0);
 }
 
 TEST_F(MainMenuTest, NoResetStartsWhileASwitchRuns) {

@@ -252,6 +252,36 @@ TEST_F(WorldResetTest, InvalidIdsAndPathsOutsideTheDataFolderDeleteNothing) {
     for (const PathCase& p : paths) EXPECT_EQ(WorldResetService::IsSafePersistentDataSubPath(p.path), p.safe) << p.path;
 }
 
+TEST_F(WorldResetTest, AWorldFolderThatLinksOutOfItsPlaceIsRefusedAndNothingIsDeleted) {
+    // A world folder may be a link (a copied or hand-made save); the reset follows it only when
+    // it still lands inside the data folder.
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::path(data.path()).parent_path() / (fs::path(data.path()).filename().string() + "-elsewhere");
+    fs::create_directories(outside);
+    ASSERT_TRUE(Files::WriteText((outside / "settlements.json").string(), "{\"theirs\":true}"));
+    Write("shop_offer_progress.json", "{\"profile\":1}");
+    Write("worlds/default/garrisons.json", "{}");
+    std::error_code ec;
+    fs::create_directories(data.File("worlds"));
+    fs::create_directory_symlink(outside, data.File("worlds/away"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::create_directory_symlink(data.path(), data.File("worlds/root"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::create_directory_symlink(data.File("worlds/default"), data.File("worlds/twin"), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const char* id : {"away", "root", "twin"}) {
+        SCOPED_TRACE(id);
+        const WorldResetResult result = WorldResetService::ResetWorld(id);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.message.rfind("Unsafe world reset path: ", 0), 0u) << result.message;
+        EXPECT_EQ(result.deletedFiles, 0);
+    }
+    EXPECT_EQ(Files::ReadText((outside / "settlements.json").string()).value_or(""), "{\"theirs\":true}");
+    EXPECT_EQ(Read("shop_offer_progress.json"), "{\"profile\":1}");
+    EXPECT_TRUE(Exists("worlds/default/garrisons.json"));
+    fs::remove_all(outside, ec);
+}
+
 TEST_F(WorldSaveServicesTest, PreviewsReadCoinsAndThePlayersArmyFromTheWorldsFiles) {
     WorldDefinitionRuntime europe = Europe();
     WorldSavePreview none = WorldSavePreviewService::Read(&europe);
