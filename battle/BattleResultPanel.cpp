@@ -1,6 +1,7 @@
 // The result panel and its reward elements.
 #include "battle/BattleResultPanel.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "campaign/CurrencyIds.h"
@@ -77,6 +78,14 @@ void BattleResultPanel::SetResult(const BattleResultSO* result) {
 
 void BattleResultPanel::SetRewards(const std::vector<BattleReward>& rewards) {
     rewardsCache = rewards;
+    // A victory that gained nothing has nothing to triple: its advertisement is not offered.
+    if (_adReason == AdReason::BattleTripleReward &&
+        std::none_of(rewards.begin(), rewards.end(), [](const BattleReward& line) {
+            return line.rewardType == BattleRewardType::Resource && line.amount > 0;
+        })) {
+        _adReason = AdReason::None;
+        if (adButton) adButton->SetAdReason(_adReason);
+    }
     if (GameObject* parent = rewardsParent.get())
         for (Transform* child : parent->transform().children()) Object::Destroy(child->gameObject());
     GameObject* parent = rewardsParent.get();

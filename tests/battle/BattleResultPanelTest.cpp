@@ -95,6 +95,28 @@ TEST_F(ResultPanelTest, EachResultHasItsLookAndAdvertisement) {
     }
 }
 
+TEST_F(ResultPanelTest, AVictoryWithoutGainsOffersNoTripleReward) {
+    gm.balances = {{"COIN", 100}, {"ENERGY", 5}};
+    struct Case {
+        const BattleResultSO* result;
+        std::vector<BattleReward> lines;
+        AdReason reason;
+    };
+    const std::vector<Case> cases = {
+        {&victory, {}, AdReason::None},
+        {&victory, {Line(BattleRewardType::Unit, "", -3), Line(BattleRewardType::Resource, "ENERGY", -1)}, AdReason::None},
+        {&victory, {Line(BattleRewardType::Resource, "COIN", 0)}, AdReason::None},
+        {&victory, {Line(BattleRewardType::Resource, "COIN", 5)}, AdReason::BattleTripleReward},
+        {&defeat, {}, AdReason::BAttleRecoverLossReward},  // the soldiers lost can still come back
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        panel->SetResult(cases[i].result);
+        panel->SetRewards(cases[i].lines);
+        EXPECT_EQ(adButton.reason, cases[i].reason);
+    }
+}
+
 TEST_F(ResultPanelTest, LinesAreAppliedAndListedAndTheTripleRewardRepeatsOnlyGains) {
     gm.balances = {{"COIN", 100}, {"ENERGY", 5}, {"GEM", 0}, {"XP", 0}};
     panel->SetRewards({Line(BattleRewardType::Unit, "", -12), Line(BattleRewardType::Resource, "ENERGY", -1),

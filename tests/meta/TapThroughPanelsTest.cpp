@@ -110,6 +110,30 @@ TEST_F(TapThroughPanelsTest, FastClicksOnAttackAndOnStartStayWithTheInterface) {
     EXPECT_EQ(bm->ActiveAllyCount(), 1);
 }
 
+TEST_F(TapThroughPanelsTest, TheHudButtonsWaitWhileTheBattlePanelIsOpen) {
+    SettlementController* target = PrepareAttack();
+    ASSERT_NE(target, nullptr);
+    // As a roaming squad meeting the party opens it: straight from the map.
+    gm->PopUpBattlePanel(target->CityGarrison()->garrisonId);
+    Frames(40);
+    StartBattlePanel* start = flow->startPanel();
+    ASSERT_TRUE(start && start->IsShown());
+    GameObject* armyMenu = Engine::Find("ArmyMenu");
+    ASSERT_NE(armyMenu, nullptr);
+    auto* armyPopup = armyMenu->GetComponent<PopupImage>();
+    ASSERT_NE(armyPopup, nullptr);
+
+    // The army button and the shop's gem lie outside the battle panel, under its screen lock.
+    for (const char* name : {"Army Button", "Shop Button"}) {
+        SCOPED_TRACE(name);
+        GameObject* button = Engine::Find(name);
+        ASSERT_NE(button, nullptr);
+        Click(CentreOf(button->GetComponent<Button>()), 600);
+        EXPECT_TRUE(start->IsShown());
+    }
+    EXPECT_FALSE(armyPopup->IsShown()) << "the army menu does not open over the battle panel";
+}
+
 TEST_F(TapThroughPanelsTest, APressThatBeginsOverTheInterfaceKeepsItsWholeGesture) {
     SettlementController* target = PrepareAttack();
     ASSERT_NE(target, nullptr);
