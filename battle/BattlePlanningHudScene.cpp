@@ -103,6 +103,15 @@ Toggle* ModeToggle(const char* name, const char* label, RectTransform* parent, T
 
 }  // namespace
 
+TextLabel* LocalizeControlLabel(Component* control, const char* key) {
+    if (!control) return nullptr;
+    Transform* child = control->transform().Find("Text");
+    if (!child) child = control->transform().Find("Label");
+    TextLabel* label = child ? child->gameObject()->GetComponent<TextLabel>() : nullptr;
+    if (label) label->SetLocalizedString(LocalizedString("Main UI", key));
+    return label;
+}
+
 BattlePlanningHud BuildBattlePlanningHud(BattleManager* bm, RectTransform* canvas) {
     BattlePlanningHud out;
     GameObject* hudObject = GameObject::CreateInactive("BattlePlanningHud", canvas ? &canvas->gameObject()->transform() : nullptr);
@@ -133,10 +142,14 @@ BattlePlanningHud BuildBattlePlanningHud(BattleManager* bm, RectTransform* canva
     Toggle* tap = ModeToggle("TapToggle", "Tap", toggles, group, 0);
     Toggle* swipe = ModeToggle("SwipeToggle", "Swipe", toggles, group, step);
     Toggle* remove = ModeToggle("RemoveToggle", "Remove", toggles, group, 2 * step);
+    LocalizeControlLabel(tap, "Battle_Tap");
+    LocalizeControlLabel(swipe, "Battle_Swipe");
+    LocalizeControlLabel(remove, "Battle_Remove");
     swipe->SetIsOnWithoutNotify(false);
     remove->SetIsOnWithoutNotify(false);
 
     Button* play = UiFactory::CreateButton("PlayButton", hudRect, "Play", {260, 100});
+    LocalizeControlLabel(play, "Battle_Play");
     PlaceAt(play->rectTransform(), {1, 0}, {1, 0}, {-32, 32});
 
     auto* hud = hudObject->AddComponent<BattlePlanningUIBinder>();

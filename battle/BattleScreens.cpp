@@ -35,6 +35,14 @@ TextLabel* Label(const char* name, RectTransform* parent, const char* text, floa
     return t;
 }
 
+// A fixed caption from the string tables, following the selected language.
+TextLabel* Caption(const char* name, RectTransform* parent, const char* key, float size, Vector2 box, Vector2 anchor,
+                   Vector2 at) {
+    TextLabel* t = Label(name, parent, "", size, box, anchor, at);
+    t->SetLocalizedString(LocalizedString("Main UI", key));
+    return t;
+}
+
 // The three looks of the result; their texts come from the string tables.
 const BattleResultSO* ResultLook(const char* key, const char* fallback, Color color, const char* icon) {
     auto* look = new BattleResultSO();  // lives as long as the game, like a packaged record
@@ -51,9 +59,9 @@ StartBattlePanel* BuildStartPanel(RectTransform* root) {
     auto* popup = panelImage->gameObject()->AddComponent<PopupImage>();
     popup->direction = Direction::Down;
     popup->popupType = PopupType::Main;
-    Label("Title", rect, "Battle", 56, {800, 80}, {0.5f, 1}, {0, -30});
+    Caption("Title", rect, "Battle_Title", 56, {800, 80}, {0.5f, 1}, {0, -30});
     TextLabel* player = Label("PlayerCount", rect, "0", 64, {300, 90}, {0.5f, 0.5f}, {-220, 40});
-    Label("Versus", rect, "vs", 44, {120, 90}, {0.5f, 0.5f}, {0, 40});
+    Caption("Versus", rect, "Battle_Versus", 44, {140, 90}, {0.5f, 0.5f}, {0, 40});
     TextLabel* enemy = Label("EnemyCount", rect, "0", 64, {300, 90}, {0.5f, 0.5f}, {220, 40});
     TextLabel* name = Label("EnemyName", rect, "", 40, {700, 60}, {0.5f, 1}, {0, -120});
     Image* icon = UiFactory::CreateImage("EnemyIcon", rect, {110, 110});
@@ -65,6 +73,8 @@ StartBattlePanel* BuildStartPanel(RectTransform* root) {
     Button* start = UiFactory::CreateButton("StartButton", rect, "Fight", {300, 100});
     AnchorAt(start->rectTransform(), {0.5f, 0}, {170, 40});
     Button* retreat = UiFactory::CreateButton("RetreatButton", rect, "Retreat", {300, 100});
+    LocalizeControlLabel(start, "Battle_Fight");
+    LocalizeControlLabel(retreat, "Battle_Retreat");
     AnchorAt(retreat->rectTransform(), {0.5f, 0}, {-170, 40});
 
     auto* panel = panelImage->gameObject()->AddComponent<StartBattlePanel>();
@@ -125,6 +135,7 @@ BattleResultPanel* BuildResultPanel(RectTransform* root, BattleScreens& out) {
     layout->SetChildForceExpandHeight(false);
 
     Button* close = UiFactory::CreateButton("CloseButton", rect, "Continue", {320, 100});
+    LocalizeControlLabel(close, "Battle_Continue");
     AnchorAt(close->rectTransform(), {0.5f, 0}, {-190, 40});
     Button* ad = UiFactory::CreateButton("AdButton", rect, "Watch ad", {320, 100});
     AnchorAt(ad->rectTransform(), {0.5f, 0}, {190, 40});

@@ -7,6 +7,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 
 namespace vask {
@@ -32,6 +33,10 @@ void ResultAdPayoutBlocker::OnAdReasonChanged(BuyButton& button) {
     AdReason reason = button.adReason;
     bool offered = reason == AdReason::BattleTripleReward || reason == AdReason::BAttleRecoverLossReward;
     if (gameObject()->activeSelf() != offered) gameObject()->SetActive(offered);
+    if (RectTransform* other = companion.get()) {
+        Vector2 at = other->anchoredPosition();
+        other->SetAnchoredPosition({offered ? companionPairedX : 0.0f, at.y});
+    }
 }
 
 void ResultAdPayoutBlocker::OnPurchaseSucceeded(BuyButton&) { ++_payouts; }
@@ -50,7 +55,12 @@ BuyButton* InstallBattleResultAdButton(BattleScreens& screens) {
     // reasons' texts fit the button.
     if (TextLabel* label = buyButton->priceText.get()) label->SetFontSize(std::min(label->fontSize(), 34.0f));
     buyButton->priceType = BuyPriceType::RewardedAd;
-    go->AddComponent<ResultAdPayoutBlocker>()->buyButton = buyButton;
+    auto* blocker = go->AddComponent<ResultAdPayoutBlocker>();
+    blocker->buyButton = buyButton;
+    if (Button* close = screens.resultCloseButton) {
+        blocker->companion = close->GetComponent<RectTransform>();
+        if (RectTransform* rect = blocker->companion.get()) blocker->companionPairedX = rect->anchoredPosition().x;
+    }
     screens.resultPanel->adButton = buyButton;
     go->SetActive(wasActive);
     return buyButton;

@@ -13,6 +13,7 @@
 namespace vask {
 
 struct BattleScreens;
+class RectTransform;
 
 // Pays at most `maxPayoutsPerResult` times per result (each SetAdReason starts again), and shows
 // the button only for the results that offer an advertisement: a victory or a defeat.
@@ -20,6 +21,9 @@ class ResultAdPayoutBlocker : public Component, public IBuyButtonBlocker {
 public:
     Ref<BuyButton> buyButton;  // found on the same object when unset
     int maxPayoutsPerResult = 1;
+    // The button beside this one, centred while this one is hidden and back at pairedX beside it.
+    Ref<RectTransform> companion;
+    float companionPairedX = 0;
 
     bool IsBlocked() const override { return _payouts >= maxPayoutsPerResult; }
     // The dimmed button keeps its caption.

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -16,11 +17,14 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 
 namespace vask {
 
 namespace {
+constexpr float NameSideMargin = 8, MinNameFontSize = 20;
+
 void AppendPriceIcon(std::string& text, const std::string& colorHex, const std::string& sprite) {
     fmt::format_to(std::back_inserter(text), "<color=#{}><sprite name=\"{}\" tint=1></color>", colorHex, sprite);
 }
@@ -75,6 +79,21 @@ void ShopElement::Configure(const ShopOfferSO* newOfferData, const std::string& 
     RefreshUI();
 }
 
+void ShopElement::FitNameOnOneLine(TextLabel& label) {
+    if (itemNameFontSize <= 0) itemNameFontSize = label.fontSize();
+    label.SetWordWrap(false);
+    label.SetFontSize(itemNameFontSize);
+    RectTransform* rect = label.rectTransform();
+    // A little air on both sides, so a name never touches the card's edge.
+    float room = rect ? rect->rect().width - 2 * NameSideMargin : 0;
+    float width = label.preferredWidth();
+    if (room <= 0 || width <= room) return;
+    // Text widths scale with the size; the loop takes the last step the glyphs' rounding needs.
+    float size = std::max(MinNameFontSize, std::floor(itemNameFontSize * room / width));
+    label.SetFontSize(size);
+    while (size > MinNameFontSize && label.preferredWidth() > room) label.SetFontSize(--size);
+}
+
 void ShopElement::RefreshUI() {
     const ShopOfferSO* o = offerData;
     if (!o) return;
@@ -87,6 +106,7 @@ void ShopElement::RefreshUI() {
     if (TextLabel* t = itemNameText.get()) {
         t->SetText(o->offerName());
         t->color = o->nameColor;
+        FitNameOnOneLine(*t);
     }
     if (Image* i = itemIcon.get()) {
         i->SetSprite(SpriteRegistry::Get(o->offerIcon));

@@ -26,6 +26,9 @@ public:
     Ref<Button> buyButton;
     Ref<Image> mainOutlineImage, mainBackgroundImage, stripedBackgroundImage;
     Ref<TextLabel> itemNameText;
+    // The name's size on one line; a name too long for its box shrinks from it instead of breaking
+    // inside a word. Zero takes the label's size the first time.
+    float itemNameFontSize = 0;
     Ref<Image> itemIcon, itemIconBackground;
     Ref<TextLabel> rewardText, rewardSpecialText;
     Ref<Image> rewardStrikethroughLine;
@@ -53,6 +56,7 @@ public:
     void OnDestroy() override;
 
 private:
+    void FitNameOnOneLine(TextLabel& label);
     const IBuyButtonWorld& World() const;
     void OnSelectedLocaleChanged(const LocaleInfo& locale);
     int _localeListener = -1;

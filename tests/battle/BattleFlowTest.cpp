@@ -14,6 +14,7 @@
 #include "core/InputManager.h"
 #include "core/ui/PopupImage.h"
 #include "engine/input/InputActions.h"
+#include "engine/locale/Localization.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Layers.h"
 #include "engine/platform/Log.h"
@@ -21,6 +22,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/Toggle.h"
 
 namespace vask::test {
 namespace {
@@ -100,6 +102,35 @@ protected:
     std::string refusal;
     std::vector<std::string> asked, declared;
 };
+
+// The battle's fixed captions follow a language change made while its screens exist.
+TEST_F(BattleFlowTest, TheScreensCaptionsFollowTheSelectedLanguage) {
+    auto text = [](Component* control, const char* child) -> std::string {
+        Transform* t = control ? control->transform().Find(child) : nullptr;
+        TextLabel* label = t ? t->gameObject()->GetComponent<TextLabel>() : nullptr;
+        return label ? label->text() : "<none>";
+    };
+    BattlePlanningUIBinder* hud = screens.hud;
+    ASSERT_NE(hud, nullptr);
+    auto captions = [&] {
+        return std::vector<std::string>{text(Panel(), "Title"),
+                                        text(Panel(), "Versus"),
+                                        text(Panel()->_startBattleButt.get(), "Text"),
+                                        text(Panel()->_retreatFromBattleButt.get(), "Text"),
+                                        text(hud->tapToggle.get(), "Label"),
+                                        text(hud->swipeToggle.get(), "Label"),
+                                        text(hud->removeToggle.get(), "Label"),
+                                        text(hud->playButton.get(), "Text"),
+                                        text(screens.resultCloseButton, "Text")};
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Battle", "vs", "Fight", "Retreat", "Tap", "Swipe", "Remove",
+                                                    "Play", "Continue"}));
+    ASSERT_TRUE(Localization::SelectLocale("de"));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Schlacht", "gegen", "Kämpfen", "Rückzug", "Tippen", "Wischen",
+                                                    "Entfernen", "Los!", "Weiter"}));
+    ASSERT_TRUE(Localization::SelectLocale("en"));
+    EXPECT_EQ(captions().front(), "Battle");
+}
 
 TEST_F(BattleFlowTest, OpeningThePanelChecksInOrderAndRefusesWithItsMessage) {
     MakeGarrison("Player", {Stack(UnitClass::Warrior, 5)});

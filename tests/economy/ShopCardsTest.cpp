@@ -22,6 +22,7 @@
 #include "economy/ShopManager.h"
 #include "economy/ShopOfferProgress.h"
 #include "economy/ShopScreen.h"
+#include "engine/locale/Localization.h"
 #include "engine/platform/MainThread.h"
 #include "engine/platform/StandInAdMediation.h"
 #include "engine/scene/GameObject.h"
@@ -389,9 +390,11 @@ TEST_F(ShopCardsTest, TheResultPanelsAdButtonPaysOncePerResult) {
         Frames(2);
     };
 
+    RectTransform* close = screens.resultCloseButton->GetComponent<RectTransform>();
     screens.resultPanel->SetResult(screens.resultPanel->victorySO);
     EXPECT_EQ(button->adReason, AdReason::BattleTripleReward);
     EXPECT_TRUE(button->gameObject()->activeSelf());
+    EXPECT_LT(close->anchoredPosition().x, 0);  // beside the advertisement
     EXPECT_TRUE(button->CanInteract());
     button->buyButton->onClick.Invoke();
     untilReady();
@@ -410,6 +413,31 @@ TEST_F(ShopCardsTest, TheResultPanelsAdButtonPaysOncePerResult) {
     EXPECT_EQ(service.placements().size(), 2u);
     screens.resultPanel->SetResult(screens.resultPanel->errorSO);
     EXPECT_FALSE(button->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(close->anchoredPosition().x, 0);  // alone, in the middle
+    screens.resultPanel->SetResult(screens.resultPanel->victorySO);
+    EXPECT_LT(close->anchoredPosition().x, 0);
+}
+
+// The packaged offers' names stay on one line inside their card in every language: a long name
+// shrinks rather than breaking inside a word.
+TEST_F(ShopCardsTest, EveryOffersNameFitsItsCardOnOneLine) {
+    const char* keys[] = {"Shop_Offer_DailyGift",    "Shop_Offer_FreeGems",  "Shop_Offer_FreeEnergy",
+                          "Shop_Offer_EnergyRefill", "Shop_Offer_CoinChest", "Shop_Offer_CoinSale"};
+    for (const char* locale : {"en", "de"}) {
+        ASSERT_TRUE(Localization::SelectLocale(locale));
+        for (const char* key : keys) {
+            ShopOfferSO& o = Offer(key, "NONE", 0);
+            o._offerName.SetReference("Main UI", key);
+            ShopElement* card = Card(o);
+            TextLabel* name = card->itemNameText.get();
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), Localization::GetString("Main UI", key));
+            EXPECT_EQ(name->layout().lineCount, 1) << locale << " " << name->text();
+            EXPECT_LT(name->preferredWidth(), name->rectTransform()->rect().width) << locale << " " << name->text();
+            EXPECT_GE(name->fontSize(), 20) << locale << " " << name->text();
+        }
+    }
+    ASSERT_TRUE(Localization::SelectLocale("en"));
 }
 
 // The result panel's advertisement button names what the advertisement gives; both texts of the
