@@ -127,7 +127,7 @@ TEST_F(BattleFlowTest, TheScreensCaptionsFollowTheSelectedLanguage) {
                                                     "Play", "Continue"}));
     ASSERT_TRUE(Localization::SelectLocale("de"));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Schlacht", "gegen", "Kämpfen", "Rückzug", "Tippen", "Wischen",
-                                                    "Entfernen", "Los!", "Weiter"}));
+                                                    "Löschen", "Los!", "Weiter"}));
     ASSERT_TRUE(Localization::SelectLocale("en"));
     EXPECT_EQ(captions().front(), "Battle");
 }
