@@ -21,16 +21,10 @@ namespace vask {
 
 namespace {
 
-void AnchorAt(RectTransform* r, Vector2 anchor, Vector2 position) {
-    r->SetAnchors(anchor, anchor);
-    r->SetPivot(anchor);
-    r->SetAnchoredPosition(position);
-}
-
 TextLabel* Label(const char* name, RectTransform* parent, const char* text, float size, Vector2 box, Vector2 anchor,
                  Vector2 at) {
     TextLabel* t = UiFactory::CreateText(name, parent, text, size, box);
-    AnchorAt(t->rectTransform(), anchor, at);
+    t->rectTransform()->PinTo(anchor, at);
     t->raycastTarget = false;
     return t;
 }
@@ -65,17 +59,17 @@ StartBattlePanel* BuildStartPanel(RectTransform* root) {
     TextLabel* enemy = Label("EnemyCount", rect, "0", 64, {300, 90}, {0.5f, 0.5f}, {220, 40});
     TextLabel* name = Label("EnemyName", rect, "", 40, {700, 60}, {0.5f, 1}, {0, -120});
     Image* icon = UiFactory::CreateImage("EnemyIcon", rect, {110, 110});
-    AnchorAt(icon->rectTransform(), {0.5f, 0.5f}, {0, -70});
+    icon->rectTransform()->PinTo({0.5f, 0.5f}, {0, -70});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     // Until a settlement's battle names its own picture, the enemy shows as a roaming army.
     icon->SetSprite(SpriteRegistry::Get("Sprites/Map/Squad"));
     Button* start = UiFactory::CreateButton("StartButton", rect, "Fight", {300, 100});
-    AnchorAt(start->rectTransform(), {0.5f, 0}, {170, 40});
+    start->rectTransform()->PinTo({0.5f, 0}, {170, 40});
     Button* retreat = UiFactory::CreateButton("RetreatButton", rect, "Retreat", {300, 100});
     LocalizeControlLabel(start, "Battle_Fight");
     LocalizeControlLabel(retreat, "Battle_Retreat");
-    AnchorAt(retreat->rectTransform(), {0.5f, 0}, {-170, 40});
+    retreat->rectTransform()->PinTo({0.5f, 0}, {-170, 40});
 
     auto* panel = panelImage->gameObject()->AddComponent<StartBattlePanel>();
     panel->_panelPopup = popup;
@@ -96,7 +90,7 @@ BattleRewardElement* MakeBattleRewardRow(Transform* parent) {
     auto* parentRect = parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr;
     Image* background = UiFactory::CreateImage("RewardRow", parentRect, {180, 150}, {0, 0, 0, 0.35f});
     Image* icon = UiFactory::CreateImage("Icon", background->rectTransform(), {84, 84});
-    AnchorAt(icon->rectTransform(), {0.5f, 1}, {0, -10});
+    icon->rectTransform()->PinTo({0.5f, 1}, {0, -10});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     TextLabel* amount = Label("Amount", background->rectTransform(), "", 36, {170, 48}, {0.5f, 0}, {0, 8});
@@ -116,16 +110,16 @@ BattleResultPanel* BuildResultPanel(RectTransform* root, BattleScreens& out) {
     popup->direction = Direction::Up;
     popup->popupType = PopupType::Main;
     Image* gradient = UiFactory::CreateImage("Gradient", rect, {1060, 150});
-    AnchorAt(gradient->rectTransform(), {0.5f, 1}, {0, -24});
+    gradient->rectTransform()->PinTo({0.5f, 1}, {0, -24});
     gradient->raycastTarget = false;
     Image* icon = UiFactory::CreateImage("ResultIcon", rect, {120, 120});
-    AnchorAt(icon->rectTransform(), {0, 1}, {60, -40});
+    icon->rectTransform()->PinTo({0, 1}, {60, -40});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     TextLabel* title = Label("ResultText", rect, "", 72, {700, 110}, {0.5f, 1}, {0, -44});
 
     RectTransform* rows = UiFactory::CreateRect("Rewards", rect, {1000, 160});
-    AnchorAt(rows, {0.5f, 0.5f}, {0, 0});
+    rows->PinTo({0.5f, 0.5f}, {0, 0});
     auto* layout = rows->gameObject()->AddComponent<HorizontalLayoutGroup>();
     layout->SetSpacing(20);
     layout->SetChildAlignment(TextAnchor::MiddleCenter);
@@ -136,9 +130,9 @@ BattleResultPanel* BuildResultPanel(RectTransform* root, BattleScreens& out) {
 
     Button* close = UiFactory::CreateButton("CloseButton", rect, "Continue", {320, 100});
     LocalizeControlLabel(close, "Battle_Continue");
-    AnchorAt(close->rectTransform(), {0.5f, 0}, {-190, 40});
+    close->rectTransform()->PinTo({0.5f, 0}, {-190, 40});
     Button* ad = UiFactory::CreateButton("AdButton", rect, "Watch ad", {320, 100});
-    AnchorAt(ad->rectTransform(), {0.5f, 0}, {190, 40});
+    ad->rectTransform()->PinTo({0.5f, 0}, {190, 40});
 
     auto* panel = panelImage->gameObject()->AddComponent<BattleResultPanel>();
     panel->gradient = gradient;

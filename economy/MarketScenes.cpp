@@ -47,12 +47,6 @@ constexpr Color CardText{0.95f, 0.93f, 0.88f, 1};
 constexpr Color QuietText{0.78f, 0.76f, 0.72f, 1};
 constexpr Color StripeColor{0.98f, 0.82f, 0.36f, 0.28f};
 
-void Place(RectTransform* rect, Vector2 corner, Vector2 offset) {
-    rect->SetAnchors(corner, corner);
-    rect->SetPivot(corner);
-    rect->SetAnchoredPosition(offset);
-}
-
 void Stretch(RectTransform* rect) {
     rect->SetAnchors({0, 0}, {1, 1});
     rect->SetSizeDelta({0, 0});
@@ -62,7 +56,7 @@ void Stretch(RectTransform* rect) {
 TextLabel* Label(const std::string& name, RectTransform* parent, float size, Vector2 box, Vector2 corner,
                  Vector2 offset, HorizontalAlignment align = HorizontalAlignment::Left) {
     TextLabel* text = UiFactory::CreateText(name, parent, "", size, box);
-    Place(text->rectTransform(), corner, offset);
+    text->rectTransform()->PinTo(corner, offset);
     text->SetAlignment(align, VerticalAlignment::Middle);
     text->color = CardText;
     text->raycastTarget = false;
@@ -97,7 +91,7 @@ Popup MakePopup(const char* name, RectTransform* hudRoot) {
     popup->popupType = PopupType::Main;
     popup->centerOffset = {0, -56};  // under the HUD's counters, which roll as a purchase spends
     Button* close = UiFactory::CreateButton("Close", panelImage->rectTransform(), "X", {CloseSize, CloseSize});
-    Place(close->rectTransform(), {1, 1}, {-24, -24});
+    close->rectTransform()->PinTo({1, 1}, {-24, -24});
     close->onClick.AddListener([popup] { popup->HidePopup(false); });
     return {panelImage->rectTransform(), popup};
 }
@@ -115,7 +109,7 @@ CountPanel MakeCountPanel(const char* name, RectTransform* parent, const char* t
     Caption("CountLabel", rect, "Market_Count", 36, {300, 60}, {0, 1}, {Padding, -140});
     TextLabel* count = Label("CountValue", rect, 56, {200, 70}, {1, 1}, {-Padding, -136}, HorizontalAlignment::Right);
     Slider* slider = UiFactory::CreateSlider("Slider", rect, {size.x - 2 * Padding, 96});
-    Place(slider->rectTransform(), {0.5f, 1}, {0, -230});
+    slider->rectTransform()->PinTo({0.5f, 1}, {0, -230});
     return {rect, count, slider};
 }
 
@@ -198,11 +192,11 @@ SettlementUnitCardStatLine* BuildStatLine(RectTransform* parent) {
     RectTransform* rect = UiFactory::CreateRect("StatLine", parent, {UnitCardSize.x - 40, 44});
     auto* line = rect->gameObject()->AddComponent<SettlementUnitCardStatLine>();
     Image* icon = UiFactory::CreateImage("Icon", rect, {42, 42});
-    Place(icon->rectTransform(), {0, 0.5f}, {0, 0});
+    icon->rectTransform()->PinTo({0, 0.5f}, {0, 0});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     Slider* bar = UiFactory::CreateSlider("Bar", rect, {UnitCardSize.x - 110, 22});
-    Place(bar->rectTransform(), {1, 0.5f}, {0, 0});
+    bar->rectTransform()->PinTo({1, 0.5f}, {0, 0});
     bar->SetInteractable(false);  // a bar, not a control
     if (RectTransform* handle = bar->handleRect.get()) handle->gameObject()->SetActive(false);
     line->slider = bar;
@@ -215,7 +209,7 @@ void BuildCardBody(SettlementUnitCard* card, RectTransform* rect) {
     card->unitNameText = Label("Name", rect, 40, {UnitCardSize.x - 32, 60}, {0.5f, 1}, {0, -14},
                                HorizontalAlignment::Center);
     Image* icon = UiFactory::CreateImage("Icon", rect, {210, 210});
-    Place(icon->rectTransform(), {0.5f, 1}, {0, -84});
+    icon->rectTransform()->PinTo({0.5f, 1}, {0, -84});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     card->unitIcon = icon;
@@ -226,7 +220,7 @@ void BuildCardBody(SettlementUnitCard* card, RectTransform* rect) {
     card->foodUpkeepText = Label("FoodUpkeep", rect, 30, {150, 50}, {1, 1}, {-16, -356}, HorizontalAlignment::Right);
     // Hidden lines take no room, so the four a class shows fill the card's foot.
     RectTransform* lines = UiFactory::CreateRect("StatLines", rect, {UnitCardSize.x - 40, 4 * 50});
-    Place(lines, {0.5f, 1}, {0, -416});
+    lines->PinTo({0.5f, 1}, {0, -416});
     FixedSizeLayout<VerticalLayoutGroup>(lines, 6, TextAnchor::UpperLeft);
     card->statLineParent = lines->gameObject();
     for (int i = 0; i < StatLineCount; ++i) BuildStatLine(lines);
@@ -257,7 +251,7 @@ GameObject* BuildArmyMenuRow(RectTransform* parent) {
     stripes->raycastTarget = false;
     stripes->gameObject()->SetActive(false);
     Image* icon = UiFactory::CreateImage("Icon", rect, {84, 84});
-    Place(icon->rectTransform(), {0, 0.5f}, {14, 0});
+    icon->rectTransform()->PinTo({0, 0.5f}, {14, 0});
     icon->rectTransform()->SetPivot({0, 0.5f});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
@@ -289,13 +283,13 @@ GameObject* BuildSupplyCard(RectTransform* parent, int index) {
     stripes->raycastTarget = false;
     TextLabel* name = Label("Name", rect, 42, {SupplyCardSize.x - 40, 64}, {0.5f, 1}, {0, -20}, HorizontalAlignment::Center);
     Image* iconBackground = UiFactory::CreateImage("IconBackground", rect, {220, 220});
-    Place(iconBackground->rectTransform(), {0.5f, 1}, {0, -96});
+    iconBackground->rectTransform()->PinTo({0.5f, 1}, {0, -96});
     iconBackground->raycastTarget = false;
     Image* icon = UiFactory::CreateImage("Icon", iconBackground->rectTransform(), {170, 170});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     Image* rewardField = UiFactory::CreateImage("RewardField", rect, {SupplyCardSize.x - 60, 80});
-    Place(rewardField->rectTransform(), {0.5f, 1}, {0, -334});
+    rewardField->rectTransform()->PinTo({0.5f, 1}, {0, -334});
     rewardField->raycastTarget = false;
     TextLabel* reward = Label("Reward", rewardField->rectTransform(), 48, {SupplyCardSize.x - 80, 76}, {0.5f, 0.5f},
                               {0, 0}, HorizontalAlignment::Center);
@@ -306,7 +300,7 @@ GameObject* BuildSupplyCard(RectTransform* parent, int index) {
     strike->raycastTarget = false;
 
     Button* buy = UiFactory::CreateButton("Buy", rect, "", {SupplyCardSize.x - 60, 120});
-    Place(buy->rectTransform(), {0.5f, 0}, {0, 28});
+    buy->rectTransform()->PinTo({0.5f, 0}, {0, 28});
     TextLabel* price = ButtonLabel(buy, 40);
     GameObject* buyObject = buy->gameObject();
     buyObject->SetActive(false);
@@ -350,7 +344,7 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     GameObject* tabsObject = GameObject::CreateInactive("Tabs", &panel->transform());
     Stretch(RectTransform::Ensure(tabsObject));
     RectTransform* nav = UiFactory::CreateRect("Market", RectTransform::Ensure(tabsObject), {1160, 110});
-    Place(nav, {0.5f, 1}, {0, -24});
+    nav->PinTo({0.5f, 1}, {0, -24});
     nav->gameObject()->AddComponent<RectMask2D>();
     Button* left = UiFactory::CreateButton("Tab_Left", nav, "", {340, 96});
     Button* center = UiFactory::CreateButton("Tab_Center", nav, "", {340, 96});
@@ -360,7 +354,7 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     for (Button* b : {left, center, right}) ButtonLabel(b, 40);
     const Vector2 pageSize{PopupSize.x - 2 * Padding, PopupSize.y - 170 - Padding};
     RectTransform* viewport = UiFactory::CreateRect("Pages", RectTransform::Ensure(tabsObject), pageSize);
-    Place(viewport, {0.5f, 0}, {0, Padding});
+    viewport->PinTo({0.5f, 0}, {0, Padding});
     viewport->gameObject()->AddComponent<RectMask2D>();
     RectTransform* row = UiFactory::CreateRect("Row", viewport, pageSize);
     row->SetAnchors({0, 0}, {1, 1});
@@ -391,11 +385,11 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     const float overlayWidth = 600;
     const Vector2 cardsView{pageSize.x - overlayWidth - 32, pageSize.y};
     RectTransform* view = UiFactory::CreateRect("CardsView", unitsPage, cardsView);
-    Place(view, {0, 0.5f}, {0, 0});
+    view->PinTo({0, 0.5f}, {0, 0});
     view->gameObject()->AddComponent<RectMask2D>();
     view->gameObject()->AddComponent<Image>()->color = Color(0, 0, 0, 0);  // takes the drags between cards
     RectTransform* cards = UiFactory::CreateRect("Market", view, {cardsView.x, UnitCardSize.y});
-    Place(cards, {0, 0.5f}, {0, 0});
+    cards->PinTo({0, 0.5f}, {0, 0});
     FixedSizeLayout<HorizontalLayoutGroup>(cards, 24, TextAnchor::MiddleLeft);
     cards->gameObject()->AddComponent<ContentSizeFitter>()->SetHorizontalFit(ContentSizeFitter::FitMode::PreferredSize);
     auto* cardsScroll = view->gameObject()->AddComponent<DragScroll>();
@@ -409,11 +403,11 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     RectTransform* overlay = hire.rect;
     TextLabel* count = hire.count;
     Slider* slider = hire.slider;
-    Place(overlay, {1, 0.5f}, {0, 0});
+    overlay->PinTo({1, 0.5f}, {0, 0});
     Caption("TotalLabel", overlay, "Market_Total", 36, {300, 60}, {0, 1}, {Padding, -360});
     TextLabel* total = Label("TotalValue", overlay, 56, {260, 70}, {1, 1}, {-Padding, -356}, HorizontalAlignment::Right);
     Button* buy = UiFactory::CreateButton("Buy", overlay, "", {overlayWidth - 2 * Padding, 130});
-    Place(buy->rectTransform(), {0.5f, 0}, {0, Padding});
+    buy->rectTransform()->PinTo({0.5f, 0}, {0, Padding});
     GameObject* buyObject = buy->gameObject();
     buyObject->SetActive(false);
     auto* buyButton = buyObject->AddComponent<BuyButton>();
@@ -456,11 +450,11 @@ UnitMenuManager* BuildArmyMenuObjects(RectTransform* hudRoot) {
     // The stacks, a list that scrolls once it outgrows the screen.
     const Vector2 listSize{UnitMenuElement::SelectedWidth + 16, PopupSize.y - 140 - Padding};
     RectTransform* listView = UiFactory::CreateRect("RowsView", panel, listSize);
-    Place(listView, {0, 0}, {Padding, Padding});
+    listView->PinTo({0, 0}, {Padding, Padding});
     listView->gameObject()->AddComponent<RectMask2D>();
     listView->gameObject()->AddComponent<Image>()->color = Color(0, 0, 0, 0);  // takes the drags between rows
     RectTransform* rows = UiFactory::CreateRect("ArmyMenu", listView, {listSize.x, listSize.y});
-    Place(rows, {0, 1}, {0, 0});
+    rows->PinTo({0, 1}, {0, 0});
     FixedSizeLayout<VerticalLayoutGroup>(rows, 10, TextAnchor::UpperLeft);
     rows->gameObject()->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
     auto* rowsScroll = listView->gameObject()->AddComponent<DragScroll>();
@@ -473,9 +467,9 @@ UnitMenuManager* BuildArmyMenuObjects(RectTransform* hudRoot) {
     GameObject* cardObject = BuildMarketUnitCard(panel);
     auto* card = cardObject->GetComponent<SettlementUnitCard>();
     if (Button* b = card->button.get()) b->SetInteractable(false);  // a detail card; nothing to pick here
-    Place(cardObject->GetComponent<RectTransform>(), {0, 0}, {Padding + listSize.x + 40, Padding});
+    cardObject->GetComponent<RectTransform>()->PinTo({0, 0}, {Padding + listSize.x + 40, Padding});
     RectTransform* levels = UiFactory::CreateRect("Levels", panel, {10, 10});
-    Place(levels, {0, 0}, {Padding + listSize.x + 40, Padding});
+    levels->PinTo({0, 0}, {Padding + listSize.x + 40, Padding});
 
     const float upgradeWidth = PopupSize.x - (Padding + listSize.x + 40 + UnitCardSize.x + 40) - Padding;
     const CountPanel upgradePanel =
@@ -483,9 +477,9 @@ UnitMenuManager* BuildArmyMenuObjects(RectTransform* hudRoot) {
     RectTransform* upgrade = upgradePanel.rect;
     TextLabel* count = upgradePanel.count;
     Slider* slider = upgradePanel.slider;
-    Place(upgrade, {1, 0}, {-Padding, Padding});
+    upgrade->PinTo({1, 0}, {-Padding, Padding});
     Button* upgradeButton = UiFactory::CreateButton("Upgrade", upgrade, "", {upgradeWidth - 2 * Padding, 130});
-    Place(upgradeButton->rectTransform(), {0.5f, 0}, {0, Padding});
+    upgradeButton->rectTransform()->PinTo({0.5f, 0}, {0, Padding});
 
     auto* menu = root->AddComponent<UnitMenuManager>();
     menu->elementsParent = rows->gameObject();

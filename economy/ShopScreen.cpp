@@ -32,15 +32,9 @@ constexpr float PanelHeight = 1080 - CountersBottom - SafeMargin, PanelPadding =
 constexpr float CardWidth = 272, CardHeight = 640, CardSpacing = 12, CardInset = 8;
 constexpr float BuyHeight = 116;
 
-void AnchorTo(RectTransform* rect, Vector2 corner, Vector2 offset) {
-    rect->SetAnchors(corner, corner);
-    rect->SetPivot(corner);
-    rect->SetAnchoredPosition(offset);
-}
-
 TextLabel* CardText(const std::string& name, RectTransform* parent, float size, Vector2 box, Vector2 at) {
     TextLabel* text = UiFactory::CreateText(name, parent, "", size, box);
-    AnchorTo(text->rectTransform(), {0.5f, 1}, at);
+    text->rectTransform()->PinTo({0.5f, 1}, at);
     text->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     text->raycastTarget = false;
     return text;
@@ -48,7 +42,7 @@ TextLabel* CardText(const std::string& name, RectTransform* parent, float size, 
 
 Image* Plate(const std::string& name, RectTransform* parent, Vector2 size, Vector2 at) {
     Image* plate = UiFactory::CreatePanel(name, parent, size);
-    AnchorTo(plate->rectTransform(), {0.5f, 1}, at);
+    plate->rectTransform()->PinTo({0.5f, 1}, at);
     plate->raycastTarget = false;
     return plate;
 }
@@ -68,7 +62,7 @@ ShopElement* BuildShopCard(RectTransform* parent, const ShopOfferSO* offer) {
     Image* background = UiFactory::CreatePanel("Background", rect, {CardWidth - 2 * CardInset, CardHeight - 2 * CardInset});
     background->raycastTarget = false;
     Image* stripes = UiFactory::CreateImage("Stripes", background->rectTransform(), {CardWidth - 2 * CardInset, 200});
-    AnchorTo(stripes->rectTransform(), {0.5f, 1}, {0, -80});
+    stripes->rectTransform()->PinTo({0.5f, 1}, {0, -80});
     stripes->raycastTarget = false;
 
     TextLabel* name = CardText("Name", rect, 36, {CardWidth - 24, 64}, {0, -18});
@@ -84,7 +78,7 @@ ShopElement* BuildShopCard(RectTransform* parent, const ShopOfferSO* offer) {
     strike->raycastTarget = false;
 
     Button* buy = UiFactory::CreateButton("Buy", rect, "", {CardWidth - 24, BuyHeight});
-    AnchorTo(buy->rectTransform(), {0.5f, 0}, {0, 22});
+    buy->rectTransform()->PinTo({0.5f, 0}, {0, 22});
     TextLabel* price = nullptr;
     if (Transform* t = buy->transform().Find("Text")) price = t->gameObject()->GetComponent<TextLabel>();
     // The label fills the button (it is stretched over it). An advertisement price is its icon
@@ -135,7 +129,7 @@ ShopScreen BuildShopScreenObjects(RectTransform* hudRoot, RectTransform* mapPane
 
     // The entry: a square button beside the counters, with the gem icon.
     out.openButton = UiFactory::CreateButton("Shop Button", mapPanels, "", {HudButtonSize, HudButtonSize});
-    AnchorTo(out.openButton->rectTransform(), {0, 1}, {buttonCorner.x, buttonCorner.y + 4});
+    out.openButton->rectTransform()->PinTo({0, 1}, {buttonCorner.x, buttonCorner.y + 4});
     if (Transform* label = out.openButton->transform().Find("Text")) label->gameObject()->SetActive(false);
     Image* entryIcon = UiFactory::CreateImage("Icon", out.openButton->rectTransform(), {72, 72});
     entryIcon->SetSprite(SpriteRegistry::Get("Sprites/Icons/IconGem"));
@@ -155,18 +149,18 @@ ShopScreen BuildShopScreenObjects(RectTransform* hudRoot, RectTransform* mapPane
     out.popup = popup;
 
     TextLabel* title = UiFactory::CreateText("Title", rect, "Shop", 56, {600, 90});
-    AnchorTo(title->rectTransform(), {0.5f, 1}, {0, -24});
+    title->rectTransform()->PinTo({0.5f, 1}, {0, -24});
     title->raycastTarget = false;
     static LocalizedString titleText{"Main UI", "Shop_Title"};
     title->SetLocalizedString(titleText);
     out.closeButton = UiFactory::CreateButton("Close", rect, "X", {120, 120});
-    AnchorTo(out.closeButton->rectTransform(), {1, 1}, {-20, -20});
+    out.closeButton->rectTransform()->PinTo({1, 1}, {-20, -20});
 
     // The cards stand in one row right under the popup, so scripts find "Shop/Card_<offerId>/Buy".
     float rowLeft = (panelWidth - rowWidth) / 2;
     for (size_t i = 0; i < offers.size(); ++i) {
         ShopElement* card = BuildShopCard(rect, offers[i]);
-        AnchorTo(card->gameObject()->GetComponent<RectTransform>(), {0, 0},
+        card->gameObject()->GetComponent<RectTransform>()->PinTo({0, 0},
                  {rowLeft + i * (CardWidth + CardSpacing), PanelPadding});
         out.cards.push_back(card);
     }

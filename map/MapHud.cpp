@@ -37,15 +37,9 @@ constexpr float CounterSpacing = 16;
 constexpr Color DarkText{0.12f, 0.1f, 0.08f, 1};
 
 // Anchors a rectangle to one corner of its parent, with the pivot at the same corner.
-void AnchorTo(RectTransform* rect, Vector2 corner, Vector2 offset) {
-    rect->SetAnchors(corner, corner);
-    rect->SetPivot(corner);
-    rect->SetAnchoredPosition(offset);
-}
-
 ResourceCounter* BuildCounter(RectTransform* parent, const std::string& id, float x) {
     Image* frame = UiFactory::CreatePanel("Counter " + id, parent, {CounterWidth, CounterHeight});
-    AnchorTo(frame->rectTransform(), {0, 1}, {x, -SafeMargin});
+    frame->rectTransform()->PinTo({0, 1}, {x, -SafeMargin});
     GameObject* go = frame->gameObject();
 
     // The badge hangs below the counter and grows downwards when it shows a change.
@@ -71,7 +65,7 @@ ResourceCounter* BuildCounter(RectTransform* parent, const std::string& id, floa
     Image* icon = UiFactory::CreateImage("Icon", frame->rectTransform(), {68, 68});
     icon->SetSprite(SpriteRegistry::Get(CurrencyIds::GetSprite(id)));
     icon->preserveAspect = true;
-    AnchorTo(icon->rectTransform(), {0, 0.5f}, {12, 0});
+    icon->rectTransform()->PinTo({0, 0.5f}, {12, 0});
     icon->rectTransform()->SetPivot({0, 0.5f});
     icon->raycastTarget = false;
 
@@ -121,7 +115,7 @@ GameObject* BuildActionRow(Transform* parent) {
     action->actionButton = button;
     Image* icon = UiFactory::CreateImage("Icon", button->rectTransform(), {84, 84});
     icon->preserveAspect = true;
-    AnchorTo(icon->rectTransform(), {0, 0.5f}, {24, 0});
+    icon->rectTransform()->PinTo({0, 0.5f}, {24, 0});
     icon->rectTransform()->SetPivot({0, 0.5f});
     icon->raycastTarget = false;
     action->icon = icon;
@@ -148,24 +142,24 @@ InteractionPanel* BuildSettlementPanel(RectTransform* root) {
 
     Image* icon = UiFactory::CreateImage("Icon", rect, {150, 150});
     icon->preserveAspect = true;
-    AnchorTo(icon->rectTransform(), {0, 1}, {40, -40});
+    icon->rectTransform()->PinTo({0, 1}, {40, -40});
 
     // The name is also the rename field: a touch target, so 100 tall.
     TextLabel* name = UiFactory::CreateText("Name", rect, "Settlement", 50, {500, 100});
-    AnchorTo(name->rectTransform(), {0, 1}, {210, -44});
+    name->rectTransform()->PinTo({0, 1}, {210, -44});
     name->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     auto* input = name->gameObject()->AddComponent<InputField>();
     (void)input;
 
     TextLabel* income = UiFactory::CreateText("Income", rect, "", 38, {500, 56});
-    AnchorTo(income->rectTransform(), {0, 1}, {210, -146});
+    income->rectTransform()->PinTo({0, 1}, {210, -146});
     income->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     TextLabel* garrison = UiFactory::CreateText("Garrison", rect, "", 38, {500, 56});
-    AnchorTo(garrison->rectTransform(), {0, 1}, {210, -202});
+    garrison->rectTransform()->PinTo({0, 1}, {210, -202});
     garrison->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
 
     RectTransform* actions = UiFactory::CreateRect("Actions", rect, {640, 300});
-    AnchorTo(actions, {0.5f, 0}, {0, 48});
+    actions->PinTo({0.5f, 0}, {0, 48});
     actions->SetPivot({0.5f, 0});
     auto* layout = actions->gameObject()->AddComponent<VerticalLayoutGroup>();
     layout->SetSpacing(24);
@@ -190,13 +184,13 @@ InteractionPanel* BuildSettlementPanel(RectTransform* root) {
 
 void BuildArmyButton(RectTransform* root) {
     Button* button = UiFactory::CreateButton("Army Button", root, "", {180, 180});
-    AnchorTo(button->rectTransform(), {0, 0}, {SafeMargin, SafeMargin});
+    button->rectTransform()->PinTo({0, 0}, {SafeMargin, SafeMargin});
     Image* portrait = UiFactory::CreateImage("Portrait", button->rectTransform(), {130, 130});
     portrait->SetSprite(SpriteRegistry::Get("Sprites/Units/Warrior"));
     portrait->preserveAspect = true;
     portrait->raycastTarget = false;
     Image* badge = UiFactory::CreateBadge("Count", button->rectTransform(), "0", {84, 60});
-    AnchorTo(badge->rectTransform(), {1, 1}, {16, 16});
+    badge->rectTransform()->PinTo({1, 1}, {16, 16});
     button->gameObject()->SetActive(false);
     auto* anim = button->gameObject()->AddComponent<PlayerUnitsButtonAnim>();
     anim->tintImage = button->GetComponent<Image>();
@@ -209,7 +203,7 @@ void BuildArmyButton(RectTransform* root) {
 void BuildZoomSlider(RectTransform* root) {
     if (!Device::PlatformHasMouse) return;
     Slider* slider = UiFactory::CreateSlider("Zoom Slider", root, {ZoomSliderWidth, TouchTargetSize});
-    AnchorTo(slider->rectTransform(), {1, 0}, {-SafeMargin, SafeMargin});
+    slider->rectTransform()->PinTo({1, 0}, {-SafeMargin, SafeMargin});
     slider->SetDirection(Slider::Direction::RightToLeft);
     // Enabled once it knows its slider: enabling reads the camera's range into it.
     slider->gameObject()->SetActive(false);
@@ -255,14 +249,14 @@ MapHud BuildMapHudObjects() {
     (void)CounterFor;
 
     Image* day = UiFactory::CreatePanel("Day Counter", fixedPanels, {220, CounterHeight});
-    AnchorTo(day->rectTransform(), {1, 1}, {-SafeMargin, -SafeMargin});
+    day->rectTransform()->PinTo({1, 1}, {-SafeMargin, -SafeMargin});
     Image* timer = UiFactory::CreateImage("Icon", day->rectTransform(), {64, 64});
     timer->SetSprite(SpriteRegistry::Get("Sprites/Icons/IconTimer"));
     timer->preserveAspect = true;
-    AnchorTo(timer->rectTransform(), {0, 0.5f}, {14, 0});
+    timer->rectTransform()->PinTo({0, 0.5f}, {14, 0});
     timer->rectTransform()->SetPivot({0, 0.5f});
     TextLabel* seconds = UiFactory::CreateText("Seconds", day->rectTransform(), "", 44, {130, CounterHeight});
-    AnchorTo(seconds->rectTransform(), {1, 0.5f}, {-16, 0});
+    seconds->rectTransform()->PinTo({1, 0.5f}, {-16, 0});
     seconds->rectTransform()->SetPivot({1, 0.5f});
     seconds->SetAlignment(HorizontalAlignment::Right, VerticalAlignment::Middle);
     day->gameObject()->AddComponent<DayCounter>()->_countdownText = seconds;

@@ -32,16 +32,10 @@ constexpr Color DescriptionColor{0.85f, 0.87f, 0.92f, 1};
 constexpr Color DeleteButtonColor{0.74f, 0.3f, 0.26f, 1};
 constexpr Color AdButtonColor{0.36f, 0.62f, 0.38f, 1};
 
-void AnchorAt(RectTransform* rect, Vector2 anchor, Vector2 offset) {
-    rect->SetAnchors(anchor, anchor);
-    rect->SetPivot(anchor);
-    rect->SetAnchoredPosition(offset);
-}
-
 TextLabel* Label(const char* name, RectTransform* parent, float size, Vector2 box, Vector2 anchor, Vector2 at,
                  HorizontalAlignment align = HorizontalAlignment::Center) {
     TextLabel* t = UiFactory::CreateText(name, parent, "", size, box);
-    AnchorAt(t->rectTransform(), anchor, at);
+    t->rectTransform()->PinTo(anchor, at);
     t->SetAlignment(align, VerticalAlignment::Middle);
     t->raycastTarget = false;
     return t;
@@ -49,7 +43,7 @@ TextLabel* Label(const char* name, RectTransform* parent, float size, Vector2 bo
 
 Button* CardButton(const char* name, RectTransform* parent, Vector2 size, Vector2 anchor, Vector2 at, Color tint) {
     Button* b = UiFactory::CreateButton(name, parent, "", size);
-    AnchorAt(b->rectTransform(), anchor, at);
+    b->rectTransform()->PinTo(anchor, at);
     if (auto* image = b->gameObject()->GetComponent<Image>()) image->color = tint;
     if (TextLabel* text = b->gameObject()->GetComponentInChildren<TextLabel>(true)) text->SetFontSize(40);
     return b;
@@ -57,7 +51,7 @@ Button* CardButton(const char* name, RectTransform* parent, Vector2 size, Vector
 
 Image* Icon(const char* name, RectTransform* parent, Vector2 anchor, Vector2 at) {
     Image* icon = UiFactory::CreateImage(name, parent, {60, 60});
-    AnchorAt(icon->rectTransform(), anchor, at);
+    icon->rectTransform()->PinTo(anchor, at);
     icon->preserveAspect = true;
     icon->raycastTarget = false;
     return icon;
@@ -66,7 +60,7 @@ Image* Icon(const char* name, RectTransform* parent, Vector2 anchor, Vector2 at)
 MainMenuResourceCounter* BuildCounter(RectTransform* parent, const char* currencyId, Vector2 at) {
     Image* frame = UiFactory::CreatePanel(std::string("Counter ") + currencyId, parent, {CounterWidth, CounterHeight});
     RectTransform* rect = frame->rectTransform();
-    AnchorAt(rect, {1, 1}, at);
+    rect->PinTo({1, 1}, at);
     frame->raycastTarget = false;
     Image* icon = Icon("Icon", rect, {0, 0.5f}, {14, 0});
     icon->rectTransform()->SetSizeDelta({68, 68});
@@ -117,7 +111,7 @@ WorldCard* BuildWorldCard(RectTransform* parent) {
     go->SetActive(false);
 
     Image* picture = UiFactory::CreateImage("Picture", card, {PictureWidth, PictureHeight});
-    AnchorAt(picture->rectTransform(), {0.5f, 1}, {0, -30});
+    picture->rectTransform()->PinTo({0.5f, 1}, {0, -30});
     picture->preserveAspect = true;
     picture->raycastTarget = false;
     Image* overlay = UiFactory::CreateImage("LockedOverlay", picture->rectTransform(), {0, 0}, LockedOverlayColor);
@@ -133,13 +127,13 @@ WorldCard* BuildWorldCard(RectTransform* parent) {
     description->color = DescriptionColor;
 
     RectTransform* preview = UiFactory::CreateRect("SavePreview", card, {CardWidth - 80, 70});
-    AnchorAt(preview, {0.5f, 1}, {0, -580});
+    preview->PinTo({0.5f, 1}, {0, -580});
     Image* coinIcon = Icon("CoinIcon", preview, {0.5f, 0.5f}, {-250, 0});
     TextLabel* coins = Label("Coins", preview, 44, {200, 70}, {0.5f, 0.5f}, {-90, 0}, HorizontalAlignment::Left);
     Image* armyIcon = Icon("ArmyIcon", preview, {0.5f, 0.5f}, {70, 0});
     TextLabel* army = Label("Army", preview, 44, {200, 70}, {0.5f, 0.5f}, {210, 0}, HorizontalAlignment::Left);
     RectTransform* newSave = UiFactory::CreateRect("NewSave", card, {CardWidth - 80, 70});
-    AnchorAt(newSave, {0.5f, 1}, {0, -580});
+    newSave->PinTo({0.5f, 1}, {0, -580});
     TextLabel* newLabel = Label("NewLabel", newSave, 48, {CardWidth - 80, 70}, {0.5f, 0.5f}, {0, 0});
     newLabel->color = NewLabelColor;
 
@@ -197,13 +191,13 @@ MainMenuScene BuildMainMenuObjects() {
 
     // The settings button's place, kept empty here: the top-right corner, one touch target wide.
     scene.settingsButtonSlot = UiFactory::CreateRect("SettingsButtonSlot", root, {SettingsSlotSize, SettingsSlotSize});
-    AnchorAt(scene.settingsButtonSlot, {1, 1}, {-SafeMargin, -SafeMargin + 18});
+    scene.settingsButtonSlot->PinTo({1, 1}, {-SafeMargin, -SafeMargin + 18});
     const float energyX = -SafeMargin - SettingsSlotSize - 32;
     scene.energyCounter = BuildCounter(root, CurrencyIds::Energy, {energyX, -SafeMargin});
     scene.gemCounter = BuildCounter(root, CurrencyIds::Gem, {energyX - CounterWidth - 24, -SafeMargin});
 
     scene.cardsContainer = UiFactory::CreateRect("WorldCards", root, {1920 - 2 * SafeMargin, CardHeight});
-    AnchorAt(scene.cardsContainer, {0.5f, 0}, {0, SafeMargin});
+    scene.cardsContainer->PinTo({0.5f, 0}, {0, SafeMargin});
     auto* row = scene.cardsContainer->gameObject()->AddComponent<HorizontalLayoutGroup>();
     row->SetSpacing(64);
     row->SetChildAlignment(TextAnchor::MiddleCenter);

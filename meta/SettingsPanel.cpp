@@ -192,12 +192,6 @@ constexpr float CaptionWidth = 260, ControlLeft = Padding + CaptionWidth + 20;
 constexpr float ControlWidth = PanelWidth - ControlLeft - Padding;
 constexpr float ActionHeight = 120, ActionSpacing = 24;
 
-void Place(RectTransform* rect, Vector2 corner, Vector2 offset) {
-    rect->SetAnchors(corner, corner);
-    rect->SetPivot(corner);
-    rect->SetAnchoredPosition(offset);
-}
-
 float RowY(int row) { return -(RowTop + row * RowStep); }
 
 TextLabel* LabelOf(GameObject* go, const char* child) {
@@ -222,19 +216,19 @@ SettingsPanel* BuildSettingsPopup() {
     };
     auto caption = [&](const char* name, const char* key, const char* fallback, int row) {
         TextLabel* t = UiFactory::CreateText(name, rect, fallback, 44, {CaptionWidth, RowHeight});
-        Place(t->rectTransform(), {0, 1}, {Padding, RowY(row)});
+        t->rectTransform()->PinTo({0, 1}, {Padding, RowY(row)});
         t->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
         t->raycastTarget = false;
         text(t, key, fallback);
     };
 
     TextLabel* title = UiFactory::CreateText("Title", rect, "Settings", 64, {PanelWidth - 2 * Padding - 140, 110});
-    Place(title->rectTransform(), {0, 1}, {Padding, -36});
+    title->rectTransform()->PinTo({0, 1}, {Padding, -36});
     title->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     title->raycastTarget = false;
     text(title, "Settings_Title", "Settings");
     Button* close = UiFactory::CreateButton("Close", rect, "X", {120, 120});
-    Place(close->rectTransform(), {1, 1}, {-32, -32});
+    close->rectTransform()->PinTo({1, 1}, {-32, -32});
     // The buttons reach the panel through a reference, so one pressed after it went does nothing.
     const Ref<SettingsPanel> live = panel;
     close->onClick.AddListener([live] {
@@ -256,7 +250,7 @@ SettingsPanel* BuildSettingsPopup() {
                               {"High", "Settings_QualityHigh", "High", &panel->highToggle}};
     for (int i = 0; i < 3; ++i) {
         Toggle* toggle = UiFactory::CreateToggle(presets[i].name, rect, presets[i].fallback, {toggleWidth, RowHeight});
-        Place(toggle->rectTransform(), {0, 1}, {ControlLeft + i * (toggleWidth + 24), RowY(0)});
+        toggle->rectTransform()->PinTo({0, 1}, {ControlLeft + i * (toggleWidth + 24), RowY(0)});
         toggle->SetIsOnWithoutNotify(i == 2);
         toggle->SetGroup(group);
         *presets[i].field = toggle;
@@ -271,15 +265,15 @@ SettingsPanel* BuildSettingsPopup() {
     caption("Music Caption", "Settings_Music", "Music", 1);
     caption("Sfx Caption", "Settings_Sfx", "Effects", 2);
     Slider* music = UiFactory::CreateSlider("Music", rect, {ControlWidth, RowHeight});
-    Place(music->rectTransform(), {0, 1}, {ControlLeft, RowY(1)});
+    music->rectTransform()->PinTo({0, 1}, {ControlLeft, RowY(1)});
     Slider* sfx = UiFactory::CreateSlider("Sfx", rect, {ControlWidth, RowHeight});
-    Place(sfx->rectTransform(), {0, 1}, {ControlLeft, RowY(2)});
+    sfx->rectTransform()->PinTo({0, 1}, {ControlLeft, RowY(2)});
     panel->musicSlider = music;
     panel->sfxSlider = sfx;
 
     caption("Language Caption", "Settings_Language", "Language", 3);
     Dropdown* language = UiFactory::CreateDropdown("Language", rect, {}, {560, RowHeight});
-    Place(language->rectTransform(), {0, 1}, {ControlLeft, RowY(3)});
+    language->rectTransform()->PinTo({0, 1}, {ControlLeft, RowY(3)});
     language->itemHeight = 100;
     language->itemFontSize = 44;
     panel->languageDropdown = language;
@@ -298,7 +292,7 @@ SettingsPanel* BuildSettingsPopup() {
     Button* buttons[4] = {};
     for (int i = 0; i < 4; ++i) {
         Button* b = UiFactory::CreateButton(actions[i].name, rect, actions[i].fallback, {actionWidth, ActionHeight});
-        Place(b->rectTransform(), {0, 0}, {Padding + i * (actionWidth + ActionSpacing), Padding - 16});
+        b->rectTransform()->PinTo({0, 0}, {Padding + i * (actionWidth + ActionSpacing), Padding - 16});
         if (TextLabel* label = LabelOf(b->gameObject(), "Text")) {
             label->SetFontSize(40);
             text(label, actions[i].key, actions[i].fallback);
@@ -316,7 +310,7 @@ SettingsPanel* BuildSettingsPopup() {
 
     // The restart notice, over the language row's free right half.
     TextLabel* restart = UiFactory::CreateText("Restart Notice", rect, "", 40, {ControlWidth - 600, RowHeight});
-    Place(restart->rectTransform(), {0, 1}, {ControlLeft + 600, RowY(3)});
+    restart->rectTransform()->PinTo({0, 1}, {ControlLeft + 600, RowY(3)});
     restart->SetWordWrap(true);
     restart->raycastTarget = false;
     text(restart, "Settings_RestartNotice", "Restart the game to finish.");
@@ -330,7 +324,7 @@ SettingsPanel* BuildSettingsPopup() {
 Button* AddSettingsButton(RectTransform* parent, Vector2 corner, Vector2 offset) {
     if (!parent) return nullptr;
     Button* button = UiFactory::CreateButton("Settings Button", parent, "\u2699", {120, 120});
-    Place(button->rectTransform(), corner, offset);
+    button->rectTransform()->PinTo(corner, offset);
     if (TextLabel* label = LabelOf(button->gameObject(), "Text")) label->SetFontSize(84);
     button->onClick.AddListener([] { SettingsPanel::OpenCurrent(); });
     return button;

@@ -250,10 +250,7 @@ WorldCompletionPanel* WorldCompletionPanel::Build(RectTransform* parent) {
     popup->popupType = PopupType::Main;
     auto label = [rect](const char* name, float size, Vector2 box, Vector2 anchor, Vector2 at) {
         TextLabel* t = UiFactory::CreateText(name, rect, "", size, box);
-        RectTransform* r = t->rectTransform();
-        r->SetAnchors(anchor, anchor);
-        r->SetPivot(anchor);
-        r->SetAnchoredPosition(at);
+        t->rectTransform()->PinTo(anchor, at);
         t->raycastTarget = false;
         return t;
     };

@@ -26,15 +26,9 @@ constexpr float RowHeight = 112, RowSpacing = 10;
 constexpr float DetailsWidth = 640, DetailsFrameWidth = DetailsWidth + 2 * FramePadding;
 constexpr float ActionWidth = (DetailsWidth - 20) / 2, ActionHeight = 116, ActionSpacing = 20;
 
-void AnchorTo(RectTransform* rect, Vector2 corner, Vector2 offset) {
-    rect->SetAnchors(corner, corner);
-    rect->SetPivot(corner);
-    rect->SetAnchoredPosition(offset);
-}
-
 TextLabel* LeftText(const std::string& name, RectTransform* parent, float size, Vector2 box, Vector2 at) {
     TextLabel* text = UiFactory::CreateText(name, parent, "", size, box);
-    AnchorTo(text->rectTransform(), {0, 1}, at);
+    text->rectTransform()->PinTo({0, 1}, at);
     text->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     text->raycastTarget = false;
     return text;
@@ -48,15 +42,15 @@ GameObject* BuildFactionRow(Transform* parent) {
     RectTransform* rect = button->rectTransform();
     if (Transform* label = button->transform().Find("Text")) label->gameObject()->SetActive(false);
     Image* stripe = UiFactory::CreateImage("Color", rect, {18, RowHeight - 24});
-    AnchorTo(stripe->rectTransform(), {0, 0.5f}, {16, 0});
+    stripe->rectTransform()->PinTo({0, 0.5f}, {16, 0});
     stripe->rectTransform()->SetPivot({0, 0.5f});
     stripe->raycastTarget = false;
     TextLabel* name = UiFactory::CreateText("Name", rect, "", 40, {ListWidth - 70, 56});
-    AnchorTo(name->rectTransform(), {0, 1}, {50, -6});
+    name->rectTransform()->PinTo({0, 1}, {50, -6});
     name->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     name->raycastTarget = false;
     TextLabel* meta = UiFactory::CreateText("Meta", rect, "", 28, {ListWidth - 70, 44});
-    AnchorTo(meta->rectTransform(), {0, 1}, {50, -60});
+    meta->rectTransform()->PinTo({0, 1}, {50, -60});
     meta->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
     meta->raycastTarget = false;
     return button->gameObject();
@@ -67,7 +61,7 @@ void BuildAction(RectTransform* parent, const char* name, int index, Ref<Button>
     Button* b = UiFactory::CreateButton(name, parent, "", {ActionWidth, ActionHeight});
     // Two by two: war and peace above, alliance and break below.
     float x = (index % 2) * (ActionWidth + ActionSpacing), y = (index < 2 ? 1 : 0) * (ActionHeight + ActionSpacing);
-    AnchorTo(b->rectTransform(), {0, 0}, {x, y});
+    b->rectTransform()->PinTo({0, 0}, {x, y});
     button = b;
     image = b->GetComponent<Image>();
     if (Transform* text = b->transform().Find("Text")) {
@@ -83,7 +77,7 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     // The entry button sits beside the army button at the bottom left. The buttons' names are single
     // words, so scripts can tap them by name.
     Button* entry = UiFactory::CreateButton("DiplomacyButton", mapPanels, "", {EntrySize, EntrySize});
-    AnchorTo(entry->rectTransform(), {0, 0}, {SafeMargin + 180 + 24, SafeMargin + 15});
+    entry->rectTransform()->PinTo({0, 0}, {SafeMargin + 180 + 24, SafeMargin + 15});
     if (Transform* label = entry->transform().Find("Text")) label->gameObject()->SetActive(false);
     Image* icon = UiFactory::CreateImage("Icon", entry->rectTransform(), {104, 104});
     icon->SetSprite(SpriteRegistry::Find("Sprites/Settlements/Capital"));
@@ -105,11 +99,11 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     dim->rectTransform()->SetSizeDelta({0, 0});
 
     RectTransform* list = UiFactory::CreatePopupPanel("Factions Frame", root, {ListFrameWidth, FrameHeight})->rectTransform();
-    AnchorTo(list, {0, 0.5f}, {SafeMargin, 0});
+    list->PinTo({0, 0.5f}, {SafeMargin, 0});
     TextLabel* title = LeftText("Title", list, 52, {ListWidth, 80}, {FramePadding, -28});
     TextLabel* listTitle = LeftText("Factions Title", list, 32, {ListWidth, 52}, {FramePadding, -112});
     RectTransform* rows = UiFactory::CreateRect("Rows", list, {ListWidth, 6 * RowHeight + 5 * RowSpacing});
-    AnchorTo(rows, {0, 1}, {FramePadding, -172});
+    rows->PinTo({0, 1}, {FramePadding, -172});
     auto* layout = rows->gameObject()->AddComponent<VerticalLayoutGroup>();
     layout->SetSpacing(RowSpacing);
     layout->SetChildForceExpandHeight(false);
@@ -118,12 +112,12 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
 
     // Details: portrait, name, subtitle, the name field, the body, the hint and the actions.
     RectTransform* panel = UiFactory::CreatePopupPanel("Details Frame", root, {DetailsFrameWidth, FrameHeight})->rectTransform();
-    AnchorTo(panel, {1, 0.5f}, {-SafeMargin, 0});
+    panel->PinTo({1, 0.5f}, {-SafeMargin, 0});
     Button* close = UiFactory::CreateButton("Close", panel, "X", {120, 120});
-    AnchorTo(close->rectTransform(), {1, 1}, {-24, -24});
+    close->rectTransform()->PinTo({1, 1}, {-24, -24});
 
     Image* portraitFrame = UiFactory::CreateImage("Portrait Fallback", panel, {150, 150});
-    AnchorTo(portraitFrame->rectTransform(), {0, 1}, {FramePadding, -FramePadding});
+    portraitFrame->rectTransform()->PinTo({0, 1}, {FramePadding, -FramePadding});
     portraitFrame->raycastTarget = false;
     Image* portrait = UiFactory::CreateImage("Portrait", portraitFrame->rectTransform(), {150, 150});
     portrait->preserveAspect = true;
@@ -135,7 +129,7 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     TextLabel* detailsTitle = LeftText("Details Title", panel, 38, {textWidth, 70}, {textLeft, -34});
     TextLabel* detailsSubtitle = LeftText("Details Subtitle", panel, 30, {textWidth + 130, 50}, {textLeft, -110});
     InputField* nameInput = UiFactory::CreateInputField("Faction Name", panel, "", {DetailsWidth, 96});
-    AnchorTo(nameInput->rectTransform(), {0, 1}, {FramePadding, -200});
+    nameInput->rectTransform()->PinTo({0, 1}, {FramePadding, -200});
     nameInput->SetContentType(InputField::ContentType::Standard);
     TextLabel* body = LeftText("Details Body", panel, 30, {DetailsWidth, 290}, {FramePadding, -316});
     body->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Top);
@@ -144,7 +138,7 @@ DiplomacyPanelController* BuildDiplomacyPanelObjects(RectTransform* hudRoot, Rec
     hint->SetWordWrap(true);
 
     RectTransform* actions = UiFactory::CreateRect("Actions", panel, {DetailsWidth, 2 * ActionHeight + ActionSpacing});
-    AnchorTo(actions, {0, 0}, {FramePadding, FramePadding});
+    actions->PinTo({0, 0}, {FramePadding, FramePadding});
 
     // Scene values go in before the component wakes, as a scene would set them.
     GameObject* holder = GameObject::CreateInactive("DiplomacyPanelController", &hudRoot->transform());

@@ -183,6 +183,12 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, fl
     Changed(true);
 }
 
+void RectTransform::PinTo(Vector2 corner, Vector2 offset) {
+    SetAnchors(corner, corner);
+    SetPivot(corner);
+    SetAnchoredPosition(offset);
+}
+
 void RectTransform::StretchToParent() {
     SyncSelf(ParentRectNow());
     _anchorMin = {0, 0};

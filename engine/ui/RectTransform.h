@@ -53,6 +53,8 @@ public:
     void SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size);
     // Stretches over the whole parent (anchors 0..1, offsets 0).
     void StretchToParent();
+    // Pins the rectangle to one point of its parent (anchors and pivot both there), offset from it.
+    void PinTo(Vector2 corner, Vector2 offset);
 
     // Corners in world space (screen pixels under a screen canvas): bottom-left, top-left,
     // top-right, bottom-right.
