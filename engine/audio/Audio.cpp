@@ -340,7 +340,8 @@ bool Audio::PlayOneShot(int id, float volume) {
     float level = e->volume * std::clamp(volume, 0.0f, 1.0f);
     int voice = s.Device().Play(*e, level * s.Level(group), false, false);
     if (voice >= 0) {
-        std::erase_if(s.voices, [voice](const Voice& v) { return v.voice == voice; });
+        // Ended voices go too, so the books stay as short as what sounds.
+        std::erase_if(s.voices, [&](const Voice& v) { return v.voice == voice || !s.Device().IsPlaying(v.voice); });
         s.voices.push_back({voice, group, level});
     }
     if (s.history.size() >= HistoryLimit) s.history.erase(s.history.begin());

@@ -16,8 +16,9 @@ namespace vask {
 namespace {
 constexpr int AtlasWidth = 512, MaxAtlasHeight = 4096, Padding = 1;
 
-std::map<std::pair<std::string, int>, std::shared_ptr<Font>>& Cache() {
-    static std::map<std::pair<std::string, int>, std::shared_ptr<Font>> fonts;
+// By name, then pixel size: a lookup of a loaded font allocates nothing (text is laid out per change).
+std::map<std::string, std::map<int, std::shared_ptr<Font>>>& Cache() {
+    static std::map<std::string, std::map<int, std::shared_ptr<Font>>> fonts;
     return fonts;
 }
 
@@ -33,9 +34,9 @@ bool StartTtf() {
 
 std::shared_ptr<Font> Font::Load(const std::string& assetName, int pixelSize) {
     pixelSize = std::max(4, std::min(pixelSize, 512));
-    auto key = std::make_pair(assetName, pixelSize);
     auto& cache = Cache();
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto named = cache.find(assetName); named != cache.end())
+        if (auto it = named->second.find(pixelSize); it != named->second.end()) return it->second;
     std::shared_ptr<Font> font;
     if (StartTtf()) {
         std::string path = Assets::PathOf(assetName, ".ttf");
@@ -54,7 +55,7 @@ std::shared_ptr<Font> Font::Load(const std::string& assetName, int pixelSize) {
             Log::Error("Font: \"{}\" cannot be opened: {}", assetName, TTF_GetError());
         }
     }
-    cache[key] = font;  // failures too, so a missing font logs once
+    cache[assetName][pixelSize] = font;  // failures too, so a missing font logs once
     return font;
 }
 

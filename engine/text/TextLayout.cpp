@@ -1,8 +1,11 @@
 // Rich text parsing, line breaking, alignment and the overlay drawing of a layout.
 #include "engine/text/TextLayout.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/Assets.h"
 #include "engine/platform/Log.h"
@@ -121,25 +124,30 @@ std::string_view Attribute(std::string_view body, std::string_view key) {
     return {};
 }
 
+// The bold face of a font ("fonts/DejaVuSans-Bold" beside "fonts/DejaVuSans"), or the font itself
+// where there is none; looked up on the disk once per font for the run.
+const std::string& BoldNameOf(const std::string& font) {
+    thread_local std::vector<std::pair<std::string, std::string>> known;
+    for (const auto& [regular, bold] : known)
+        if (regular == font) return bold;
+    std::string bold = font + "-Bold";
+    known.emplace_back(font, Assets::Exists(bold, ".ttf") ? bold : font);
+    return known.back().second;
+}
+
 class FontPicker {
 public:
-    explicit FontPicker(const TextSettings& s) : _settings(s) {
-        std::string bold = s.font + "-Bold";
-        _boldName = Assets::Exists(bold, ".ttf") ? bold : s.font;
-    }
+    explicit FontPicker(const TextSettings& s) : _settings(s), _boldName(BoldNameOf(s.font)) {}
     // The font for a style and the layout units per raster pixel.
     Font* Pick(const Style& style, float& scale) {
         float raster = std::max(1.0f, style.size * _settings.rasterScale);
         int px = std::max(4, std::min(512, static_cast<int>(std::lround(raster))));
         const std::string& name = style.bold ? _boldName : _settings.font;
-        for (auto& c : _cache)
-            if (c.px == px && c.bold == style.bold) {
-                scale = style.size / static_cast<float>(px);
-                return c.font.get();
-            }
-        auto font = Font::Load(name, px);
-        _cache.push_back({px, style.bold, font});
         scale = style.size / static_cast<float>(px);
+        for (int i = 0; i < _count; ++i)
+            if (_cache[i].px == px && _cache[i].bold == style.bold) return _cache[i].font;
+        std::shared_ptr<Font> font = Font::Load(name, px);  // the font cache keeps it alive
+        if (_count < static_cast<int>(_cache.size())) _cache[_count++] = {px, style.bold, font.get()};
         return font.get();
     }
 
@@ -147,11 +155,13 @@ private:
     struct Entry {
         int px;
         bool bold;
-        std::shared_ptr<Font> font;
+        Font* font;
     };
     const TextSettings& _settings;
-    std::string _boldName;
-    std::vector<Entry> _cache;
+    const std::string& _boldName;
+    // The faces of one layout (a handful of sizes at most); a fixed array, so laying out allocates nothing.
+    std::array<Entry, 8> _cache{};
+    int _count = 0;
 };
 
 void Parse(std::string_view text, const TextSettings& s, std::vector<Element>& out) {

@@ -282,7 +282,10 @@ public:
     SequenceCore() { ease = Ease::Linear; }
 
     void Startup() override {
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
+        // Appended items are already in time order; sorting only what Insert put out of order
+        // spares the sort's buffer when a sequence starts.
+        auto earlier = [](const Item& a, const Item& b) { return a.at < b.at; };
+        if (!std::is_sorted(items.begin(), items.end(), earlier)) std::stable_sort(items.begin(), items.end(), earlier);
         sorted = true;
     }
 

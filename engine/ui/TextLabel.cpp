@@ -20,9 +20,9 @@ void TextLabel::Dirty() {
     if (auto* rt = gameObject()->GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
-void TextLabel::SetText(std::string text) {
+void TextLabel::SetText(std::string_view text) {
     if (text == _text) return;
-    _text = std::move(text);
+    _text.assign(text);
     Dirty();
 }
 
@@ -71,12 +71,6 @@ void TextLabel::ClearLocalizedString() {
     _localizedBinding = 0;
 }
 
-TextSettings TextLabel::SettingsFor(Vector2 rectSize) const {
-    TextSettings s;
-    FillSettings(rectSize, s);
-    return s;
-}
-
 void TextLabel::FillSettings(Vector2 rectSize, TextSettings& s) const {
     s = _settings;
     s.rectSize = rectSize;
@@ -101,7 +95,8 @@ const TextLayout& TextLabel::layout() {
 }
 
 float TextLabel::preferredWidth() const {
-    TextSettings s = SettingsFor({0, 0});
+    TextSettings& s = _measureScratch;
+    FillSettings({0, 0}, s);
     s.wrap = false;
     if (!_measured || s != _measuredSettings || _text != _measuredText) {
         LayoutText(_text, s, _measure);
@@ -116,9 +111,9 @@ float TextLabel::preferredHeight() const {
     RectTransform* rt = rectTransform();
     float width = rt ? rt->rect().width : 0;
     // Laid out at the current width, as a vertical layout pass sees it after the horizontal one.
-    TextLayout probe;
-    LayoutText(_text, SettingsFor({_settings.wrap ? width : 0, 0}), probe);
-    return probe.preferredHeight;
+    FillSettings({_settings.wrap ? width : 0, 0}, _measureScratch);
+    LayoutText(_text, _measureScratch, _heightProbe);
+    return _heightProbe.preferredHeight;
 }
 
 void TextLabel::Draw(UiDrawContext& ctx) {

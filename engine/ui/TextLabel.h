@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/locale/LocalizedString.h"
 #include "engine/text/TextLayout.h"
@@ -19,7 +20,9 @@ public:
     ~TextLabel() override;
 
     const std::string& text() const { return _text; }
-    void SetText(std::string text);
+    // Copies into the label's own buffer, which keeps its size: rewriting a text no longer than
+    // before allocates nothing (typed texts grow by a word a frame).
+    void SetText(std::string_view text);
 
     float fontSize() const { return _settings.fontSize; }
     void SetFontSize(float size);
@@ -56,8 +59,7 @@ public:
     void OnDestroy() override;
 
 private:
-    TextSettings SettingsFor(Vector2 rectSize) const;
-    // The same into out, reusing its buffers (the per-frame check must not allocate).
+    // The label's settings for a rectangle into out, reusing its buffers (the per-frame check must not allocate).
     void FillSettings(Vector2 rectSize, TextSettings& out) const;
     void Dirty();
 
@@ -74,6 +76,9 @@ private:
     mutable std::string _measuredText;
     mutable TextSettings _measuredSettings;
     mutable bool _measured = false;
+    // Scratch of the size queries, kept so that asking again allocates nothing.
+    mutable TextSettings _measureScratch;
+    mutable TextLayout _heightProbe;
     std::unique_ptr<LocalizedString> _localized;
     int _localizedBinding = 0;
 };
