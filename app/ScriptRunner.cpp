@@ -30,6 +30,9 @@
 #include "engine/ui/Slider.h"
 #include "map/CameraController.h"
 #include "map/PlayerController.h"
+#include "engine/platform/Prefs.h"
+#include "meta/TutorialController.h"
+#include "meta/TutorialProgress.h"
 #include "meta/WorldCompletionService.h"
 #include "meta/WorldSwitchService.h"
 
@@ -397,6 +400,35 @@ Json Completion() {
     return Json{{"completed", record.completed}, {"completionShown", record.completionShown}};
 }
 
+// The tutorial's state, step and flags, the stored "FirstLaunch" (null when unset) and its squad.
+Json TutorialState() {
+    TutorialController* c = Engine::FindObjectOfType<TutorialController>(true);
+    if (!c) return nullptr;
+    Json j{{"state", c->StateName()}, {"step", c->currentStep()}};
+    j["firstLaunch"] = Prefs::HasKey(TutorialProgress::PrefKey) ? Json(Prefs::GetInt(TutorialProgress::PrefKey, 1)) : Json();
+    Json flags = Json::object();
+    for (auto [name, value] : {std::pair{"firstBattleCompleted", c->firstBattleCompleted},
+                               {"settlementStepStarted", c->settlementStepStarted},
+                               {"settlementInteractionHandled", c->settlementInteractionHandled},
+                               {"unitCardBuyHandled", c->unitCardBuyHandled},
+                               {"unitSliderBuyHandled", c->unitSliderBuyHandled},
+                               {"suppliesButtonHandled", c->suppliesButtonHandled},
+                               {"suppliesBuyHandled", c->suppliesBuyHandled},
+                               {"closeButtonHandled", c->closeButtonHandled}, {"attackHandled", c->attackHandled},
+                               {"settlementBattleStarted", c->settlementBattleStarted},
+                               {"settlementBattleCompleted", c->settlementBattleCompleted}})
+        flags[name] = value;
+    j["flags"] = flags;
+    if (GameObject* squad = c->tutorialNPCSquad.get()) {
+        Vector3 p = squad->transform().position();
+        j["squad"] = Vector(p.x, p.y);
+        j["squad"]["active"] = squad->activeInHierarchy();
+    } else {
+        j["squad"] = nullptr;
+    }
+    return j;
+}
+
 Json Balances() {
     Json j = Json::object();
     SingletonService* registry = SingletonService::Current();
@@ -452,6 +484,7 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
         {"hasLoadedWorld", [] { return Json(WorldSwitchStatus::HasLoadedWorld()); }},
         {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
         {"completion", Completion},
+        {"tutorial", TutorialState},
         {"adReady", [] {
              AdManager* ads = SingletonService::TryGet<AdManager>();
              return Json(ads && ads->IsRewardedAdReady());

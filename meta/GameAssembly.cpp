@@ -47,6 +47,7 @@
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
 #include "meta/SettingsPanel.h"
+#include "meta/TutorialScene.h"
 #include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyPanelController.h"
 #include "strategy/DiplomacyPanelScene.h"
@@ -179,6 +180,7 @@ void BuildGameScene() {
     // button sits below the day counter and slides away with the other map panels.
     BuildSettingsPopup();
     AddSettingsButton(hud.fixedPanels->GetComponent<RectTransform>(), {1, 1}, {-48, -160});
+    BuildTutorialObjects(hud);
 }
 
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
@@ -266,6 +268,7 @@ void RegisterGameScenes() {
     CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
     LinkCampaignToMap();
+    LinkTutorialToGame();
     EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
     EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;

@@ -119,7 +119,7 @@ void TutorialController::OnDisable() { StopTutorialRuntime(); }
 
 void TutorialController::PrepareForPendingTutorial() {
     ResetTutorialRuntimeState();
-    _closed = false;
+    _closed = _aborted = false;
     _currentStep = 0;
     SetEnabled(true);
     if (!isActiveAndEnabled()) return;
@@ -453,7 +453,16 @@ void TutorialController::AbortTutorialWithError(const std::string& message) {
     EventBusService::OnForcedUI.Raise(PopupType::Main, false);
     ResetTutorialRuntimeState();
     _currentStep = 0;
+    _aborted = true;
     SetEnabled(false);
+}
+
+const char* TutorialController::StateName() const {
+    if (_closed) return "closed";
+    if (_aborted) return "aborted";
+    if (_waitForWorldRoutine.IsRunning()) return "waiting";
+    if (tutorialStarted && isActiveAndEnabled()) return "running";
+    return "not pending";
 }
 
 // --- Scene helpers ---

@@ -146,6 +146,8 @@ public:
     int currentStep() const { return _currentStep; }
     bool isRunning() const { return tutorialStarted && isActiveAndEnabled(); }
     bool wasClosed() const { return _closed; }
+    // "not pending", "waiting", "running", "closed" or "aborted".
+    const char* StateName() const;
     UITabs* heldSettlementShopTabs() const { return _settlementShopTabs.get(); }
 
     void Awake() override;
@@ -192,6 +194,7 @@ private:
     Ref<UITabs> _settlementShopTabs;
     int _currentStep = 0;
     bool _closed = false;
+    bool _aborted = false;
 };
 
 }  // namespace vask
