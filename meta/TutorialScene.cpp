@@ -78,7 +78,7 @@ TutorialController* BuildTutorialObjects(const MapHud& hud) {
     Place(main->targetText->rectTransform(), {0.5f, 1}, {0, -150});
     WordByWordText* hint = TypedLabel("Hint", panel, 38, {1400, 120}, Color(1, 0.86f, 0.45f, 1));
     Place(hint->targetText->rectTransform(), {0.5f, 0}, {0, 40});
-    Button* skip = UiFactory::CreateButton("Skip", panel, "", {220, 90});
+    Button* skip = UiFactory::CreateButton("Skip", panel, "", {240, 110});
     Place(skip->rectTransform(), {1, 0}, {-30, 30});
     if (TextLabel* label = skip->GetComponentInChildren<TextLabel>(true))
         label->SetLocalizedString(LocalizedString("Main UI", "Tutorial_Skip"));
