@@ -123,7 +123,7 @@ void TutorialController::PrepareForPendingTutorial() {
     _currentStep = 0;
     SetEnabled(true);
     if (!isActiveAndEnabled()) return;
-    if (!TutorialProgress::IsTutorialPending()) {
+    if (!s_armingAllowed || !TutorialProgress::IsTutorialPending()) {
         SetSquadActive(false);
         SetTutorialVisuals(false);
         SetGameManagerTutorial(false);

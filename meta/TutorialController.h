@@ -96,6 +96,10 @@ public:
     // Whether a switch that just ended should arm the tutorial: it is pending and the active world
     // is "default".
     static bool IsTutorialDueForActiveWorld();
+    // While refused (runs and tests that are not about the tutorial), every prepare finds the
+    // tutorial not pending; the stored flag is left as it is.
+    static void SetArmingAllowed(bool allowed) { s_armingAllowed = allowed; }
+    static bool ArmingAllowed() { return s_armingAllowed; }
 
     void PrepareForPendingTutorial();
     bool CanStartTutorial() const;
@@ -195,6 +199,7 @@ private:
     int _currentStep = 0;
     bool _closed = false;
     bool _aborted = false;
+    static inline bool s_armingAllowed = true;
 };
 
 }  // namespace vask

@@ -7,7 +7,7 @@
 #include "campaign/registry/RegistryTestSupport.h"
 #include "core/GameScenes.h"
 #include "engine/input/Input.h"
-#include "engine/platform/Prefs.h"
+#include "meta/TutorialController.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
@@ -23,8 +23,8 @@ inline void ResetGameState() {
     SettlementData::SettlementsData::ResetCurrent();
     SettlementController::ResetGarrisonReseedDecision();
     SettlementController::SettlementVarietyMigrationStore::ResetCache();
-    // The cases play a world past its first-launch tutorial; the tutorial's own tests arm it.
-    Prefs::SetInt("FirstLaunch", 0);
+    // The cases play a fresh install without its first-launch tutorial; the tutorial's own tests arm it.
+    TutorialController::SetArmingAllowed(false);
 }
 
 // A point `distance` off `start` along an axis that is on the map's land (the first that is), or

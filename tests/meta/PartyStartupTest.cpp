@@ -35,7 +35,7 @@ protected:
         Input::SetScreenSize(1280, 720);
         Screen::SetSize(1280, 720);
         Input::SetMousePresent(true);
-        Prefs::SetInt("FirstLaunch", 0);  // past the first-launch tutorial
+        TutorialController::SetArmingAllowed(false);  // a fresh install without its tutorial
     }
     void TearDown() override {
         Input::ResetState();

@@ -48,6 +48,7 @@ class TutorialControllerTest : public StartedGameTest {
 public:
     void SetUp() override {
         StartedGameTest::SetUp();
+        TutorialController::SetArmingAllowed(true);
         squadHasController = true;
         squadResets = 0;
         holdLookups = false;
@@ -124,6 +125,7 @@ public:
     }
     void TearDown() override {
         TutorialLinks::Current() = TutorialLinks{};
+        TutorialController::SetArmingAllowed(false);
         StartedGameTest::TearDown();
     }
 
