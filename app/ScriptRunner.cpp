@@ -326,6 +326,11 @@ VerbResult RunScreenshot(ScriptStep& s, ScriptRun& run) {
     return VerbResult::Done;
 }
 
+// For a script that runs both ways: with a window it shoots, headless it goes on.
+VerbResult RunScreenshotIfWindow(ScriptStep& s, ScriptRun& run) {
+    return run.headless() ? VerbResult::Done : RunScreenshot(s, run);
+}
+
 VerbResult RunState(ScriptStep&, ScriptRun& run) {
     run.PrintLine(ScriptStateLine());
     return VerbResult::Done;
@@ -456,6 +461,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"focus-lost", "", "the app loses the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, false>},
         {"focus", "", "the app gains the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, true>},
         {"screenshot", "FILE", "write the next frame as a PNG (needs a window)", OneText, RunScreenshot},
+        {"screenshot-if-window", "FILE", "as screenshot with a window; a headless run goes on without one", OneText,
+         RunScreenshotIfWindow},
         {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
         {"start-world", "ID",
          "start the packaged world \"worlds/ID\" through the world switch (after a running switch ends)",

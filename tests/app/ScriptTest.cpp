@@ -272,6 +272,9 @@ TEST_F(ScriptRunTest, AVerbThatCannotActQuitsNormallyWithThree) {
     EXPECT_NE(err.find("Vask quit after"), std::string::npos);  // the normal quit ran
     EXPECT_EQ(Run("screenshot shot.png\n", "--headless", data.File("game")), 3);
     EXPECT_NE(err.find("script line 1: screenshot: a headless run"), std::string::npos) << err;
+    // The lenient form lets a script that shoots with a window run headless too.
+    EXPECT_EQ(Run("screenshot-if-window shot.png\nstate\n", "--headless --no-tutorial", data.File("game")), 0) << err;
+    EXPECT_EQ(StateLines().size(), 1u);
 }
 
 TEST_F(ScriptRunTest, AWindowedRunShowsTheAdvertisementCardOverTheWholeScreen) {
