@@ -108,6 +108,19 @@ bool Frames(ScriptStep& s, std::string& error) {
     return true;
 }
 
+bool TutorialStepNumber(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    int n = 0;
+    const std::string& a = s.args[0];
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (ec != std::errc() || p != a.data() + a.size() || n < 1 || n > 17) {
+        error = "tutorial-step needs a step from 1 to 17, not \"" + a + "\"";
+        return false;
+    }
+    s.number = n;
+    return true;
+}
+
 bool SliderArgs(ScriptStep& s, std::string& error) {
     if (!Count(s, 2, error)) return false;
     s.text = s.args[0];
@@ -229,6 +242,23 @@ VerbResult RunSeconds(ScriptStep& s, ScriptRun&) {
 VerbResult RunFrames(ScriptStep& s, ScriptRun&) {
     if (s.calls == 1) s.startFrame = Time::frameCount();
     return Time::frameCount() - s.startFrame >= static_cast<int64_t>(s.number) ? VerbResult::Done : VerbResult::Wait;
+}
+
+// Waits for the tutorial to reach a step; its steps wait on battles and typing, whose lengths vary.
+VerbResult RunTutorialStep(ScriptStep& s, ScriptRun& run) {
+    constexpr double Limit = 180;  // seconds of unscaled time
+    if (s.calls == 1) s.startTime = Time::unscaledTime();
+    TutorialController* c = Engine::FindObjectOfType<TutorialController>(true);
+    if (c && c->currentStep() >= static_cast<int>(s.number)) return VerbResult::Done;
+    if (c && (c->wasClosed() || std::string_view(c->StateName()) == "aborted")) {
+        run.Fail("tutorial-step: the tutorial ended (" + std::string(c->StateName()) + ") before step " + s.args[0]);
+        return VerbResult::Failed;
+    }
+    if (Time::unscaledTime() - s.startTime > Limit) {
+        run.Fail("tutorial-step: step " + s.args[0] + " did not come within 180 s");
+        return VerbResult::Failed;
+    }
+    return VerbResult::Wait;
 }
 
 VerbResult RunTap(ScriptStep& s, ScriptRun&) { return TapAt(s, s.point); }
@@ -447,6 +477,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
     static const std::vector<ScriptVerb> verbs = {
         {"seconds", "S", "wait S seconds of unscaled time (headless: 60 frames a second)", Seconds, RunSeconds},
         {"frames", "N", "wait N frames", Frames, RunFrames},
+        {"tutorial-step", "N", "wait until the tutorial has reached step N (1 to 17; fails when it ends first)", TutorialStepNumber,
+         RunTutorialStep},
         {"tap", "X Y", "tap the screen pixel X Y (from the bottom left): down, then up a frame later", Point, RunTap},
         {"tap-world", "X Y", "tap the map point X Y, through the main camera", Point, RunTapWorld},
         {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", OneText,
