@@ -16,6 +16,8 @@
 #include "core/ui/PopupType.h"
 #include "core/ui/UITabs.h"
 #include "engine/locale/Localization.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/input/InputActions.h"
@@ -545,6 +547,56 @@ TEST_F(TutorialControllerTest, OneWholeRunEndsAtTheRewardPanel) {
     int step = c->currentStep();
     EventBusService::OnCityMarketOpened.Raise(nullptr);
     EXPECT_EQ(c->currentStep(), step);
+}
+
+}  // namespace
+}  // namespace vask::test
+
+namespace vask::test {
+namespace {
+
+// The game scene's own tutorial, armed as the world switch arms it at the end of a switch.
+class TutorialSceneTest : public StartedGameTest {
+protected:
+    void TearDown() override {
+        TutorialController::SetArmingAllowed(false);
+        StartedGameTest::TearDown();
+    }
+};
+
+TEST_F(TutorialSceneTest, TheSceneTutorialIsWiredToTheHudAndOpensOnTheParty) {
+    TutorialController* c = Engine::FindObjectOfType<TutorialController>(true);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->StateName(), "not pending");  // this case's run does not arm it at first
+    EXPECT_FALSE(gm->isTutorial);
+    EXPECT_FALSE(c->tutorialPanel->activeSelf());
+    for (const auto* ref : {&c->resourceCounters, &c->timeCounter, &c->settlementShopActions})
+        EXPECT_TRUE(*ref);
+    EXPECT_EQ(c->skipTutorialButton->gameObject()->name, "Skip");
+    EXPECT_EQ(c->skipTutorialButton->transform().parent()->gameObject()->name, "Tutorial");
+    EXPECT_EQ(c->rewardGO->name, "Reward");
+    EXPECT_EQ(c->rewardGO->transform().parent()->gameObject()->name, "Tutorial");
+
+    TutorialController::SetArmingAllowed(true);
+    TutorialController::TryStartPendingTutorialForActiveWorld();
+    Frames(2);
+    EXPECT_STREQ(c->StateName(), "running");
+    EXPECT_TRUE(gm->isTutorial);
+    EXPECT_EQ(Prefs::GetInt(TutorialProgress::PrefKey, -1), 0);
+    EXPECT_EQ(c->player.get(), party->gameObject());
+    // The first text is typed at a word a second; Skip comes with its last word, then the hole
+    // glides onto the party for half a second.
+    for (int i = 0; i < 60 * 30 && !c->skipTutorialButton->gameObject()->activeInHierarchy(); ++i) Frames(1);
+    ASSERT_TRUE(c->skipTutorialButton->gameObject()->activeInHierarchy());
+    Frames(35);
+    EXPECT_EQ(c->tutorialText1->targetText->text(), Localization::GetString("Tutorial", "Tutorial_Main_ThisIsYou"));
+    Camera* camera = Camera::main();
+    ASSERT_NE(camera, nullptr);
+    Vector3 screen = camera->WorldToScreenPoint(party->transform().position());
+    Vector2 hole = c->spotlight->holeCenterViewport();
+    EXPECT_NEAR(hole.x, screen.x / Screen::width(), 0.02f);
+    EXPECT_NEAR(hole.y, screen.y / Screen::height(), 0.02f);
+    EXPECT_FLOAT_EQ(c->spotlight->holeRadius(), 0.1f);
 }
 
 }  // namespace
