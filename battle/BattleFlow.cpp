@@ -123,6 +123,13 @@ void BattlePoint::OnCollisionEnter2D(const Collision2D& collision) {
     if (BattleFlow* flow = BattleFlow::Current()) flow->PopUpBattlePanel();
 }
 
+void BattlePoint::RemoveAllFrom(GameObject* marker) {
+    if (!marker) return;
+    std::vector<BattlePoint*> points;
+    marker->GetComponentsInChildren(points, true);
+    for (BattlePoint* p : points) Object::Destroy(p);
+}
+
 // ---- Lifecycle ----
 
 void BattleFlow::Awake() {
@@ -151,12 +158,7 @@ void BattleFlow::Awake() {
         if (BattleFlow* f = Current()) f->CancelPendingBattleUiSwitch();
     };
     // A settlement's attack marker only shows: a battle trigger on it would open a test battle.
-    links.removeBattlePoints = [](GameObject* marker) {
-        if (!marker) return;
-        std::vector<BattlePoint*> points;
-        marker->GetComponentsInChildren(points, true);
-        for (BattlePoint* p : points) Object::Destroy(p);
-    };
+    links.removeBattlePoints = &BattlePoint::RemoveAllFrom;
     BattleManager::battleAgainstEnemyRequiresEnergy = [](const std::string& id) {
         return Current() && Current()->BattleAgainstEnemyRequiresEnergy(id);
     };

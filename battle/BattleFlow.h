@@ -64,6 +64,8 @@ private:
 class BattlePoint : public Component {
 public:
     void OnCollisionEnter2D(const Collision2D& collision) override;
+    // Takes every battle trigger off a copied marker and its children, so the copy only shows.
+    static void RemoveAllFrom(GameObject* marker);
 };
 
 class BattleFlow : public Component {

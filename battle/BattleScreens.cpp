@@ -8,6 +8,7 @@
 #include "core/EventBusService.h"
 #include "core/ui/PopupImage.h"
 #include "engine/scene/GameObject.h"
+#include "engine/render/SpriteRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -59,6 +60,8 @@ StartBattlePanel* BuildStartPanel(RectTransform* root) {
     AnchorAt(icon->rectTransform(), {0.5f, 0.5f}, {0, -70});
     icon->preserveAspect = true;
     icon->raycastTarget = false;
+    // Until a settlement's battle names its own picture, the enemy shows as a roaming army.
+    icon->SetSprite(SpriteRegistry::Get("Sprites/Map/Squad"));
     Button* start = UiFactory::CreateButton("StartButton", rect, "Fight", {300, 100});
     AnchorAt(start->rectTransform(), {0.5f, 0}, {170, 40});
     Button* retreat = UiFactory::CreateButton("RetreatButton", rect, "Retreat", {300, 100});

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "campaign/GameManager.h"
+#include "campaign/Garrison.h"
 
 #include "engine/platform/Strings.h"
 #include "campaign/SettlementIds.h"
@@ -76,6 +77,7 @@ std::vector<GarrisonUnitSave>* GameManager::GetGarrisonSaveData(std::string_view
 
 void GameManager::SetSaveGarrisonData(const std::string& garrisonId, const GarrisonSave& save) {
     if (garrisonId.empty() || IsTransientRuntimeGarrisonId(garrisonId)) return;
+    if (const Garrison* live = GetGarrison(garrisonId); live && live->excludedFromSaves) return;
     garrisonSaves.Set(garrisonId, save);
 }
 

@@ -28,6 +28,9 @@ public:
     ObservableList<GarrisonUnitPtr> garrisonUnits;
     // The army's id (ordinal). Set from the object's PersistentId when created, or by SetRuntimeId.
     std::string garrisonId;
+    // A roaming squad's army: copied from its home and dropped with the squad, so the campaign
+    // manager records no save entry for it.
+    bool excludedFromSaves = false;
 
     void Awake() override;
     void OnEnable() override;

@@ -43,6 +43,8 @@
 #include "map/PlayerController.h"
 #include "engine/physics/Collider2D.h"
 #include "meta/WorldSwitchService.h"
+#include "strategy/AmbientSquadController.h"
+#include "strategy/AmbientSquadTemplates.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
 #include "meta/MainMenuManager.h"
@@ -161,6 +163,8 @@ void BuildGameScene() {
     BuildBattleFlow(BuildGameManagerObject());
     BuildCoreGameSceneObjects();
     BuildMapGameSceneObjects();
+    // Every settlement kind sends out roaming squads.
+    RegisterSettlementTemplatesWithSquadSpawners();
     BuildPartyAndMapCameraObjects();
     static MapCameraForBattle mapCameraForBattle;
     IBattleCameraController::Current() = &mapCameraForBattle;
@@ -222,12 +226,7 @@ void LinkMapToStrategicLayer() {
                 return squad->CanPlayerEngageInMap() ? &squad->transform() : nullptr;
         return nullptr;
     };
-    links.findAmbientSquadsToClear = [] {
-        std::vector<GameObject*> squads;
-        for (AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(true))
-            if (!squad->_preserveDuringWorldSwitch) squads.push_back(squad->gameObject());
-        return squads;
-    };
+    links.findAmbientSquadsToClear = &AmbientSquadController::SquadsToClearOnWorldTeardown;
 }
 // The campaign manager asks the map about points and settlements through these.
 void LinkCampaignToMap() {

@@ -15,6 +15,7 @@
 #include "strategy/DiplomacyRules.h"
 #include "strategy/DiplomacyService.h"
 #include "strategy/FactionAiService.h"
+#include "strategy/AmbientSquadController.h"
 #include "strategy/StrategyPresenters.h"
 
 namespace vask {

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "campaign/Garrison.h"
 #include "campaign/SettlementsData.h"
+#include "engine/scene/Engine.h"
+#include "strategy/AmbientSquadController.h"
 #include "strategy/CampaignArmyVisualManager.h"
 #include "strategy/DiplomacyService.h"
 #include "strategy/FactionEconomyService.h"
@@ -67,6 +70,19 @@ Json BuildStrategyReport() {
                                        {"inputEnabled", marker->InputEnabled()}});
             }
     report["markers"] = std::move(markers);
+
+    // Squad ids, sizes and routes are drawn at random: runs compare their reports without these.
+    Json squads = Json::array();
+    for (const AmbientSquadController* squad : Engine::FindObjectsOfType<AmbientSquadController>(false)) {
+        const Garrison* garrison = squad->SquadGarrison();
+        const Vector3 p = squad->transform().position();
+        squads.push_back(Json{{"id", garrison ? garrison->garrisonId : std::string()},
+                              {"origin", static_cast<int>(squad->OriginFaction())},
+                              {"units", squad->UnitCount()},
+                              {"position", Json{{"x", p.x}, {"y", p.y}}},
+                              {"attackable", squad->CanPlayerEngageInMap()}});
+    }
+    report["squads"] = std::move(squads);
     return report;
 }
 

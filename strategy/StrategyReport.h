@@ -2,7 +2,8 @@
 // its tests: the world and its diplomacy day, each faction (in the record's order) with its name,
 // economy and next decision day, the pairs, campaigns and sieges as saved, and each settlement with its owner, its
 // relationship to the player and its defence power, and the map's campaign and siege markers (id,
-// mode, position, whether the party may engage).
+// mode, position, whether the party may engage), and the roaming squads (id, origin faction, units,
+// position, whether the party may attack).
 #pragma once
 
 #include "engine/assets/Record.h"

@@ -739,6 +739,41 @@ def draw_marker_flag():
     cv.shape(emblem, ACCENT, (cx + 10, 28, cx + 34, 52), outline=1.2, rim=0.0)
     return cv
 
+def draw_squad():
+    """A roaming squad on the map: three shields with spears over a round stand, light for the owner tint."""
+    cv = Canvas(96, 96)
+    cx, base = 48, 88
+    shadow(cv, cx, base - 2, 30, 7, 0.3)
+    cv.shape(sd_ellipse(cx, base - 7, 30, 8), STONE, (cx - 31, base - 16, cx + 31, base + 2))
+    for dx, top, big in ((-20, 22, False), (20, 22, False), (0, 10, True)):
+        x = cx + dx
+        cv.shape(sd_segment(x + 7, base - 10, x + 7, top, 1.8), WOOD, (x + 3, top - 8, x + 11, base - 6), outline=1.3)
+        cv.shape(sd_poly([(x + 7, top - 7), (x + 11, top + 1), (x + 3, top + 1)]), STEEL,
+                 (x + 1, top - 9, x + 13, top + 3), outline=1.2)
+        h = 30 if big else 24
+        y0 = base - 14 - h
+        shield = [(x - 11, y0), (x + 11, y0), (x + 11, y0 + h * 0.55), (x, y0 + h), (x - 11, y0 + h * 0.55)]
+        cv.shape(sd_poly(shield), CLOTH, bb_pts(shield), light=(-0.8, -0.5))
+        cv.shape(sd_circle(x, y0 + h * 0.4, 3.2 if big else 2.6), ACCENT, bb_circle(x, y0 + h * 0.4, 4),
+                 outline=1.1, rim=0.0)
+    return cv
+
+def draw_battle_point():
+    """Where a squad's battle starts: crossed swords over a red disc (drawn in its own colours)."""
+    cv = Canvas(96, 96)
+    red = (0.82, 0.22, 0.17)
+    cv.shape(sd_circle(48, 48, 34), red, bb_circle(48, 48, 36), outline=2.2)
+    for flip in (1, -1):
+        hx, hy = 48 - 22 * flip, 72
+        tx, ty = 48 + 22 * flip, 22
+        cv.shape(sd_segment(hx + (tx - hx) * 0.22, hy + (ty - hy) * 0.22, tx, ty, 3.4), STEEL,
+                 (min(hx, tx) - 5, ty - 5, max(hx, tx) + 5, hy + 5), outline=1.4)
+        gx, gy = hx + (tx - hx) * 0.22, hy + (ty - hy) * 0.22
+        cv.shape(sd_segment(gx - 7, gy - 7 * flip, gx + 7, gy + 7 * flip, 2.4), ACCENT,
+                 (gx - 10, gy - 10, gx + 10, gy + 10), outline=1.2)
+        cv.shape(sd_segment(hx, hy, gx, gy, 2.6), WOOD, (min(hx, gx) - 4, gy - 4, max(hx, gx) + 4, hy + 4), outline=1.2)
+    return cv
+
 def crown(cv, cx, cy, r, light_col, dark_col, rng, lobes=7):
     """A tree crown from above: a ring of lobes around a middle, with highlights."""
     parts = [sd_circle(cx, cy, r * 0.7)]
@@ -1104,6 +1139,8 @@ def sprite_list():
     add("Map", "Sprites/Map/Party", draw_party, (0.5, 14 / 128), MAP_PPU, tint="owner")
     add("Map", "Sprites/Map/MarkerCircle", draw_marker_circle, (0.5, 0.5), MAP_PPU, tint=(0.17, 0.36, 0.37))
     add("Map", "Sprites/Map/MarkerFlag", draw_marker_flag, (34 / 96, 8 / 128), MAP_PPU, tint="owner")
+    add("Map", "Sprites/Map/Squad", draw_squad, (0.5, 10 / 96), MAP_PPU, tint="owner")
+    add("Map", "Sprites/Map/BattlePoint", draw_battle_point, (0.5, 0.5), MAP_PPU)
     add("Map", "Sprites/Map/Tree_Round", draw_tree_round(11), (0.5, 0.5), MAP_PPU)
     add("Map", "Sprites/Map/Tree_Round2", draw_tree_round(23), (0.5, 0.5), MAP_PPU)
     add("Map", "Sprites/Map/Tree_Pine", draw_tree_pine, (0.5, 0.5), MAP_PPU)

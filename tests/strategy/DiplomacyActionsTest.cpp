@@ -7,6 +7,8 @@
 
 #include "StrategicWorld.h"
 #include "campaign/ConquestService.h"
+#include "strategy/AmbientSquadController.h"
+#include "strategy/AmbientSquadSpawnContext.h"
 #include "strategy/StrategyPresenters.h"
 
 namespace vask::test {
@@ -207,7 +209,9 @@ TEST_F(DiplomacyActionsTest, PeaceEndsOnlyThePairsCampaignsAndSiegesByTheTargets
 TEST_F(DiplomacyActionsTest, TheBattleChecksFollowTheGarrisonsFactionAndThePlayersRelation) {
     // A roaming squad of Centerals, the player's army, a transient campaign garrison.
     Garrison* squad = MakeGarrison("squad.1");
-    squad->gameObject()->AddComponent<AmbientSquadController>()->SetOriginFaction(OwnerType::Centerals);
+    squad->gameObject()->AddComponent<AmbientSquadGarrisonIdBootstrap>();
+    squad->gameObject()->AddComponent<AmbientSquadController>()->Initialize(nullptr, {}, true, 0, 0.2f, OwnerType::Centerals,
+                                                                          RelationshipType::Enemy);
     MakeGarrison("Player", Warriors(5));
     MakeGarrison("campaign:campaign_Sands_1_1234", Warriors(5));
     Frames(1);
