@@ -33,8 +33,10 @@
 #include "engine/platform/Prefs.h"
 #include "meta/TutorialController.h"
 #include "meta/TutorialProgress.h"
+#include "meta/MainMenuManager.h"
 #include "meta/WorldCompletionService.h"
 #include "meta/WorldSwitchService.h"
+#include "meta/WorldUnlockService.h"
 
 namespace vask {
 
@@ -367,9 +369,10 @@ VerbResult RunState(ScriptStep&, ScriptRun& run) {
 }
 
 VerbResult RunStartWorld(ScriptStep& s, ScriptRun& run) {
+    MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
     WorldSwitchService* worlds = WorldSwitchService::Current();
-    if (!worlds) {
-        run.Fail("start-world: there is no world switch");
+    if (!menu || !worlds) {
+        run.Fail("start-world: there is no main menu");
         return VerbResult::Failed;
     }
     // A switch still running (the start-up's own) ends first; one switch runs at a time.
@@ -379,9 +382,25 @@ VerbResult RunStartWorld(ScriptStep& s, ScriptRun& run) {
         run.Fail("start-world: no packaged world \"" + std::string(WorldDefinitionsFolder) + "/" + s.text + "\"");
         return VerbResult::Failed;
     }
+    // As Play on the world's card: a locked world is refused.
     WorldDefinitionRuntime world = definition->ToRuntime();
-    if (!worlds->TryStartWorld(&world, nullptr)) {
-        run.Fail("start-world: the world switch refused \"" + s.text + "\"");
+    menu->StartWorld(&world);
+    if (!worlds->IsSwitching()) {
+        run.Fail("start-world: the menu did not start \"" + s.text + "\" (locked, or an unlock is running)");
+        return VerbResult::Failed;
+    }
+    return VerbResult::Done;
+}
+
+VerbResult RunMainMenu(ScriptStep&, ScriptRun& run) {
+    MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
+    if (!menu) {
+        run.Fail("main-menu: there is no main menu");
+        return VerbResult::Failed;
+    }
+    if (WorldSwitchStatus::IsSwitching()) return VerbResult::Wait;
+    if (!menu->ShowMainMenuFromGame()) {
+        run.Fail("main-menu: the game stays (a tutorial or a battle runs; see the log)");
         return VerbResult::Failed;
     }
     return VerbResult::Done;
@@ -497,8 +516,10 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
          RunScreenshotIfWindow},
         {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
         {"start-world", "ID",
-         "start the packaged world \"worlds/ID\" through the world switch (after a running switch ends)",
+         "start the packaged world \"worlds/ID\" as Play on its card does (after a running switch ends)",
          WorldIdArgument, RunStartWorld},
+        {"main-menu", "", "return to the main menu over the game, as its Main Menu buttons do (after a running switch ends)",
+         NoArguments, RunMainMenu},
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
         {"ad", "REASON AMOUNT", "ask for a rewarded advertisement with its built-in reward (RequestRewardedAd)", AdArgs,
          RunAd},
@@ -524,6 +545,15 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
         {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
         {"completion", Completion},
         {"tutorial", TutorialState},
+        {"menuVisible", [] {
+             MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
+             return Json(menu && menu->IsMainMenuVisible());
+         }},
+        {"unlocks", [] {
+             Json j = Json::object();
+             for (const auto& [id, unlocked] : WorldUnlockService::EnsureLoaded()) j[id] = unlocked;
+             return j;
+         }},
         {"adReady", [] {
              AdManager* ads = SingletonService::TryGet<AdManager>();
              return Json(ads && ads->IsRewardedAdReady());

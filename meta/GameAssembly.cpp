@@ -47,7 +47,7 @@
 #include "strategy/AmbientSquadTemplates.h"
 #include "strategy/StrategyPresenters.h"
 #include "meta/CloudServicesManager.h"
-#include "meta/MainMenuManager.h"
+#include "meta/MainMenuScene.h"
 #include "meta/SettingsPanel.h"
 #include "meta/TutorialScene.h"
 #include "meta/WorldCompletionService.h"
@@ -144,8 +144,7 @@ private:
 };
 
 void BuildMainMenuScene() {
-    GameObject::Create("MainMenuManager")->AddComponent<MainMenuManager>();
-    WorldSwitchService::EnsureExists();
+    BuildMainMenuObjects();
     GameObject::Create("CloudServicesManager")->AddComponent<CloudServicesManager>();
 }
 
@@ -188,20 +187,6 @@ void BuildGameScene() {
 }
 
 void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
-
-// Until the main menu starts worlds, the game goes straight into the start world (the default
-// one, unless a runner picked another) once every scene is up, through the world switch, which
-// places the party and puts the camera over it.
-void StartDefaultWorldAfterGameLoaded() {
-    std::string problem;
-    const WorldDefinitionSO* definition = WorldDefinitionSO::LoadPlayable(StartWorldRecordName(), problem);
-    if (!definition) {
-        Log::Error("GameAssembly: No world is started: {}.", problem);
-        return;
-    }
-    WorldDefinitionRuntime world = definition->ToRuntime();
-    WorldSwitchService::EnsureExists()->TryStartWorld(&world, nullptr);
-}
 
 // The map's teardown reaches the strategic layer through these.
 void LinkMapToStrategicLayer() {
@@ -268,8 +253,6 @@ void RegisterGameScenes() {
     LinkMapToStrategicLayer();
     LinkCampaignToMap();
     LinkTutorialToGame();
-    EventBusService::GameLoaded.Remove(&StartDefaultWorldAfterGameLoaded);
-    EventBusService::GameLoaded.Add(&StartDefaultWorldAfterGameLoaded);
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     BattleFlow::originFactionOf = [](GameObject* go) -> std::optional<Relationships::OwnerType> {
         auto* squad = go ? go->GetComponent<AmbientSquadController>() : nullptr;

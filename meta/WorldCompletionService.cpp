@@ -23,6 +23,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFactory.h"
 #include "meta/GuardedLookup.h"
+#include "meta/LocalizedOr.h"
 #include "meta/MainMenuManager.h"
 
 namespace vask {
@@ -31,11 +32,6 @@ namespace {
 // "{0}" .. "{2}" of the English message: owned count, total count, world name.
 std::string FallbackMessage(int owned, int total, const std::string& worldName) {
     return "You captured " + std::to_string(owned) + "/" + std::to_string(total) + " settlements in " + worldName + ".";
-}
-
-std::string LocalizedOr(const LocalizedString& text, const char* fallback) {
-    std::string localized = text.GetLocalizedString();
-    return localized.empty() ? std::string(fallback) : localized;
 }
 }  // namespace
 
@@ -159,8 +155,7 @@ void WorldCompletionService::TryShowPendingCompletionInternal() {
 std::string WorldCompletionService::ActiveWorldDisplayName() const {
     const std::string worldId = WorldSaveContext::ActiveWorldId();
     if (MainMenuManager* menu = GetService<MainMenuManager>())
-        if (const WorldDefinitionSO* world = menu->TryGetWorld(worldId))
-            return WorldDefinitionRuntime::GetLocalizedOrFallback(world->localizedDisplayName, world->displayName);
+        if (WorldDefinitionRuntime world; menu->TryGetWorld(worldId, world)) return world.GetDisplayName();
     return worldId;
 }
 

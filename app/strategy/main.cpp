@@ -16,7 +16,9 @@
 #include "campaign/SettlementIds.h"
 #include "campaign/WorldDefinitionSO.h"
 #include "core/GameInitiator.h"
+#include "core/EventBusService.h"
 #include "core/GameScenes.h"
+#include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
 #include "core/WorldSwitchStatus.h"
 #include "engine/assets/ProjectSettings.h"
@@ -28,6 +30,8 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "map/PlayerController.h"
+#include "meta/MainMenuManager.h"
+#include "meta/WorldSwitchService.h"
 #include "strategy/StrategyReport.h"
 
 namespace vask {
@@ -154,11 +158,28 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
+    // The menu starts "default" by itself while the tutorial is pending; any other world (or
+    // "default" once the tutorial has run) is started here, as a tap on its card would, but
+    // whether or not the player has unlocked it: the runner reports on every packaged world.
+    const WorldDefinitionRuntime wanted = world->ToRuntime();
+    static int gameLoadedToken;
+    bool gameLoaded = false, startRequested = false;
+    EventBusService::GameLoaded.Add(&gameLoadedToken, [&gameLoaded] { gameLoaded = true; });
+    auto wantedWorldLoaded = [&wanted] {
+        return WorldSwitchStatus::HasLoadedWorld() && !WorldSwitchStatus::IsSwitching() &&
+               WorldSaveContext::ActiveWorldId() == wanted.WorldId();
+    };
     int frames = 0;
-    while (!(WorldSwitchStatus::HasLoadedWorld() && !WorldSwitchStatus::IsSwitching()) && frames < MaxFramesToLoad) {
+    while (!wantedWorldLoaded() && frames < MaxFramesToLoad) {
+        if (gameLoaded && !startRequested && !WorldSwitchStatus::IsSwitching() && frames > 0) {
+            startRequested = true;
+            MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
+            WorldSwitchService::EnsureExists()->TryStartWorld(&wanted, menu ? menu->mainMenuCanvas.get() : nullptr);
+        }
         Engine::Step(FrameTime);
         ++frames;
     }
+    EventBusService::GameLoaded.Remove(&gameLoadedToken);
     int code = 0;
     GameManager* manager = GameManager::Current();
     if (WorldSwitchStatus::HasLoadedWorld() && days > 0 && !manager) {

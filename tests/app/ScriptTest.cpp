@@ -38,7 +38,7 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"# only a comment\n\n   \n", ""},
         {"state # with a comment\nframes 3\nseconds 0.5\ntap 10 20\ntap-world -3.5 2\ntap-ui Panel/Close\n"
          "slider Music 0.37\nclock 2030-01-01T00:00:00Z\nclock +5d\nclock +90s\npause\nresume\nfocus-lost\nfocus\n"
-         "screenshot shot.png\nad-card\nstart-world europe\nquit\n",
+         "screenshot shot.png\nad-card\nstart-world europe\nmain-menu\nquit\n",
          ""},
         {"state\nfly 1 2\n", "script line 2: unknown verb \"fly\""},
         {"\n\nframes\n", "script line 3: frames needs N"},
@@ -56,6 +56,7 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"state now\n", "script line 1: state takes no arguments"},
         {"screenshot\n", "script line 1: screenshot needs FILE"},
         {"start-world\n", "script line 1: start-world needs ID"},
+        {"main-menu now\n", "script line 1: main-menu takes no arguments"},
         {"start-world ..\n", "script line 1: start-world: \"..\" is not a world id (lower case a-z 0-9 - . _)"},
         {"start-world ../europe\n",
          "script line 1: start-world: \"../europe\" is not a world id (lower case a-z 0-9 - . _)"},
@@ -149,6 +150,11 @@ TEST_F(ScriptRunTest, AHeadlessRunTakesEveryBaseVerbAndPrintsItsStateLines) {
 TEST_F(ScriptRunTest, StartWorldSwitchesToEuropeAndWritesItsFiles) {
     if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
     const std::string folder = data.File("game");
+    // As Play on its card: a locked world stops the script at its line.
+    EXPECT_EQ(Run("start-world europe\nstate\n", "--headless", folder), 3);
+    EXPECT_NE(err.find("script line 1: start-world: the menu did not start \"europe\""), std::string::npos) << err;
+    EXPECT_NE(err.find("MainMenuManager: World 'europe' is locked."), std::string::npos) << err;
+    ASSERT_TRUE(Files::WriteText(folder + "/world_unlocks.json", R"({"europe":true})"));
     ASSERT_EQ(Run("start-world europe\nseconds 10\nstate\nquit\n", "--headless", folder), 0) << err;
     auto lines = StateLines();
     ASSERT_EQ(lines.size(), 1u) << out;
@@ -202,6 +208,42 @@ TEST_F(ScriptRunTest, EveryLaunchSignsTheSamePlayerInAndAFailedSignInLetsTheRunE
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("[exception]", at + 1), std::string::npos) << err;
     EXPECT_NE(err.find("Vask quit after"), std::string::npos) << err;
+}
+
+TEST_F(ScriptRunTest, GemsUnlockEuropeAndItsSaveIsDeletedFromTheMenu) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const std::string folder = data.File("game");
+    // A fresh install plays the tutorial world; the player comes back to the menu, earns 220 gems
+    // to the 30 of the start, unlocks europe for 250, plays it, comes back and deletes its save.
+    const std::string script =
+        "seconds 2\nstate\nmain-menu\nseconds 3\nad FreeGems 220\nseconds 4\nstate\n"
+        "tap-ui WorldCard_europe/UnlockGems\nframes 2\nstate\n"
+        "tap-ui WorldCard_europe/Play\nseconds 3\nstate\n"
+        "main-menu\ntap-ui WorldCard_europe/DeleteSave\nframes 2\ntap-ui DeleteSaveDialog/Confirm\nframes 2\nstate\nquit\n";
+    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    auto lines = StateLines();
+    ASSERT_EQ(lines.size(), 5u) << out;
+    EXPECT_EQ(lines[0]["activeWorld"], "default");
+    EXPECT_EQ(lines[0]["menuVisible"], false);
+    EXPECT_EQ(lines[1]["menuVisible"], true);
+    EXPECT_EQ(lines[1]["balances"]["GEM"], 250);
+    EXPECT_EQ(lines[1]["unlocks"], nlohmann::json::object());
+    EXPECT_EQ(lines[2]["balances"]["GEM"], 0);
+    EXPECT_EQ(lines[2]["unlocks"], (nlohmann::json{{"europe", true}}));
+    EXPECT_EQ(lines[3]["activeWorld"], "europe");
+    EXPECT_EQ(lines[3]["hasLoadedWorld"], true);
+    EXPECT_EQ(lines[3]["menuVisible"], false);
+    EXPECT_EQ(lines[4]["menuVisible"], true);
+    EXPECT_EQ(lines[4]["hasLoadedWorld"], false);
+    EXPECT_EQ(nlohmann::json::parse(Files::ReadText(folder + "/world_unlocks.json").value_or("null")),
+              (nlohmann::json{{"europe", true}}));
+    // Nothing of europe is written back at the quit either.
+    for (const char* file : {"currency_cache.json", "garrisons.json", "player_map_position.json", "settlements.json",
+                             "world_completion.json", "europe_defense_stack_seeds_v1.json",
+                             "settlement_garrison_reseed_version.json", "settlement_variety_migrations.json",
+                             "shop_offer_progress.json", "diplomacy.json"})
+        EXPECT_FALSE(std::filesystem::exists(folder + "/worlds/europe/" + file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/worlds/default/settlements.json"));
 }
 
 TEST_F(ScriptRunTest, TheClockMovesTenSecondsInATenSecondRun) {

@@ -222,6 +222,11 @@ const std::vector<Case>& DamagedCases() {
         {"a capture count past 2^31", "worlds/default/diplomacy.json", diplomacyWith("\"capturesByA\":0", "\"capturesByA\":2147483648")},
         {"a negative capture count", "worlds/default/diplomacy.json", diplomacyWith("\"capturesByB\":0", "\"capturesByB\":-2")},
         {"diplomacy nested deep", "worlds/default/diplomacy.json", R"({"version":1,"pairs":)" + Deep() + "}"},
+
+        {"torn world unlocks", "world_unlocks.json", R"({"europe":tr)"},
+        {"an unlock as text", "world_unlocks.json", R"({"europe":"yes"})"},
+        {"world unlocks that are a list", "world_unlocks.json", R"(["europe"])"},
+        {"world unlocks nested deep", "world_unlocks.json", R"({"europe":)" + Deep() + "}"},
     };
     return cases;
 }

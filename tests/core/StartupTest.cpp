@@ -18,6 +18,7 @@
 #include "engine/platform/Prefs.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Slider.h"
+#include "core/WorldSwitchStatus.h"
 #include "meta/MainMenuManager.h"
 
 namespace vask::test {
@@ -146,7 +147,12 @@ TEST_F(StartupTest, TheGameBootsWithEveryManagerRegistered) {
     EXPECT_NE(registry->Get<TimerManager>(), nullptr);
     EXPECT_NE(registry->Get<AdManager>(), nullptr);
     ASSERT_NE(registry->Get<MainMenuManager>(), nullptr);
-    EXPECT_EQ(registry->Get<MainMenuManager>()->gameLoadedCount(), 1);
+    // The menu heard GameLoaded: on a fresh install it started the tutorial world by itself.
+    MainMenuManager* menu = registry->Get<MainMenuManager>();
+    EXPECT_TRUE(menu->didAutoStartTutorialWorld);
+    EXPECT_EQ(menu->WorldCards().size(), 2u);
+    EXPECT_TRUE(WorldSwitchStatus::HasLoadedWorld());
+    EXPECT_FALSE(menu->IsMainMenuVisible());
     EXPECT_NE(SettlementData::SettlementsData::Current(), nullptr);
     EXPECT_TRUE(Files::Exists(data.File("worlds/default/settlements.json")));
     EXPECT_EQ(StoredClearFlag(), 0);

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "map/PlayerController.h"
+#include "meta/WorldUnlockService.h"
 
 namespace vask::test {
 
@@ -25,6 +26,7 @@ inline void ResetGameState() {
     SettlementController::SettlementVarietyMigrationStore::ResetCache();
     // The cases play a fresh install without its first-launch tutorial; the tutorial's own tests arm it.
     TutorialController::SetArmingAllowed(false);
+    WorldUnlockService::ResetForTests();  // read once per run: each case has its own data folder
 }
 
 // A point `distance` off `start` along an axis that is on the map's land (the first that is), or
