@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "campaign/GameManager.h"
+#include "campaign/Garrison.h"
+#include "campaign/SettlementController.h"
 #include "campaign/SettlementIds.h"
 #include "campaign/WorldDefinitionSO.h"
 #include "core/EventBusService.h"
@@ -63,6 +65,14 @@ bool NoArguments(ScriptStep& s, std::string& error) { return Count(s, 0, error);
 bool OneText(ScriptStep& s, std::string& error) {
     if (!Count(s, 1, error)) return false;
     s.text = s.args[0];
+    return true;
+}
+
+// A UI path, whose object names may hold spaces ("Shop Button"): the words joined by one space.
+bool UiPath(ScriptStep& s, std::string& error) {
+    if (s.args.empty()) return Count(s, 1, error);
+    s.text = s.args[0];
+    for (size_t i = 1; i < s.args.size(); ++i) s.text += " " + s.args[i];
     return true;
 }
 
@@ -417,6 +427,18 @@ VerbResult RunAd(ScriptStep& s, ScriptRun&) {
     return VerbResult::Done;
 }
 
+// As the settlement panel's Trade does, once the start-up's world has loaded.
+VerbResult RunOpenMarket(ScriptStep& s, ScriptRun& run) {
+    if (WorldSwitchStatus::IsSwitching() || !WorldSwitchStatus::HasLoadedWorld()) return VerbResult::Wait;
+    for (SettlementController* settlement : Engine::FindObjectsOfType<SettlementController>())
+        if (settlement->SettlementId() == s.text) {
+            EventBusService::OnCityMarketOpened.Raise(settlement);
+            return VerbResult::Done;
+        }
+    run.Fail("open-market: no settlement \"" + s.text + "\" on the map");
+    return VerbResult::Failed;
+}
+
 VerbResult RunQuit(ScriptStep&, ScriptRun& run) {
     run.Finish();
     return VerbResult::Done;
@@ -483,6 +505,21 @@ Json TutorialState() {
     return j;
 }
 
+// The player's stacks in army order.
+Json Army() {
+    Json j = Json::array();
+    GameManager* gm = GameManager::Current();
+    Garrison* army = gm ? gm->GetGarrison(gm->PlayerGarrisonId()) : nullptr;
+    if (army)
+        for (const GarrisonUnitPtr& stack : army->GetGarrisonUnits())
+            if (stack)
+                j.push_back(Json{{"class", std::string(UnitClassName(stack->unitClassEnum))},
+                                 {"level", stack->UnitLevel()},
+                                 {"count", stack->unitCount},
+                                 {"xp", stack->unitExp}});
+    return j;
+}
+
 Json Balances() {
     Json j = Json::object();
     SingletonService* registry = SingletonService::Current();
@@ -500,7 +537,7 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
          RunTutorialStep},
         {"tap", "X Y", "tap the screen pixel X Y (from the bottom left): down, then up a frame later", Point, RunTap},
         {"tap-world", "X Y", "tap the map point X Y, through the main camera", Point, RunTapWorld},
-        {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", OneText,
+        {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", UiPath,
          RunTapUi},
         {"slider", "PATH VALUE", "set the slider PATH to VALUE, as a drag would", SliderArgs, RunSlider},
         {"dropdown", "PATH INDEX", "pick option INDEX (from 0) of the drop-down PATH, as a tap would", DropdownArgs,
@@ -523,6 +560,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"ad-card", "", "show the advertisement stand-in's card, with no request behind it", NoArguments, RunAdCard},
         {"ad", "REASON AMOUNT", "ask for a rewarded advertisement with its built-in reward (RequestRewardedAd)", AdArgs,
          RunAd},
+        {"open-market", "SETTLEMENT_ID", "open that settlement's market, as its Trade does (once a world has loaded)",
+         OneText, RunOpenMarket},
         {"quit", "", "quit normally", NoArguments, RunQuit},
     };
     return verbs;
@@ -541,6 +580,7 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
              return Json(player && player->enabled());
          }},
         {"balances", Balances},
+        {"army", Army},
         {"hasLoadedWorld", [] { return Json(WorldSwitchStatus::HasLoadedWorld()); }},
         {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
         {"completion", Completion},

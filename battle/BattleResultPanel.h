@@ -30,7 +30,7 @@ struct BattleResultSO {
     std::string resultName() const;
 };
 
-// The advertisement button as the panel drives it (the battle scene's BattleResultAdButton).
+// The advertisement button as the panel drives it (the scene assembly installs the economy's buy button).
 class IRewardedAdButton {
 public:
     virtual ~IRewardedAdButton() = default;

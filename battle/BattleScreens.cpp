@@ -80,43 +80,6 @@ StartBattlePanel* BuildStartPanel(RectTransform* root) {
 
 }  // namespace
 
-// ---- Advertisement button ----
-
-void BattleResultAdButton::Awake() {
-    if (Button* b = button.get()) b->onClick.AddListener(this, &BattleResultAdButton::OnClicked);
-    EventBusService::RewardedAdSuccess.Add(this, &BattleResultAdButton::HandleRewardedAdSuccess);
-}
-
-void BattleResultAdButton::OnDestroy() {
-    if (Button* b = button.get()) b->onClick.RemoveListenersOf(this);
-    EventBusService::RewardedAdSuccess.Remove(this, &BattleResultAdButton::HandleRewardedAdSuccess);
-}
-
-void BattleResultAdButton::SetAdReason(AdReason reason) {
-    _reason = reason;
-    _paid = 0;
-    _requested = false;
-    bool offered = reason == AdReason::BattleTripleReward || reason == AdReason::BAttleRecoverLossReward;
-    if (Button* b = button.get()) {
-        b->gameObject()->SetActive(offered);
-        b->SetInteractable(offered && maxRewardsPerShowing > 0);
-    }
-}
-
-void BattleResultAdButton::OnClicked() {
-    if (_reason == AdReason::None || _requested || _paid >= maxRewardsPerShowing) return;
-    _requested = true;
-    if (EventBusService::RequestRewardedAd.HasHandlers()) EventBusService::RequestRewardedAd.Raise(_reason, 0);
-    _requested = false;
-}
-
-void BattleResultAdButton::HandleRewardedAdSuccess(AdReason reason) {
-    if (reason != _reason || _reason == AdReason::None) return;
-    ++_paid;
-    if (_paid >= maxRewardsPerShowing)
-        if (Button* b = button.get()) b->SetInteractable(false);
-}
-
 // ---- Result panel ----
 
 BattleRewardElement* MakeBattleRewardRow(Transform* parent) {
@@ -165,10 +128,6 @@ BattleResultPanel* BuildResultPanel(RectTransform* root, BattleScreens& out) {
     AnchorAt(close->rectTransform(), {0.5f, 0}, {-190, 40});
     Button* ad = UiFactory::CreateButton("AdButton", rect, "Watch ad", {320, 100});
     AnchorAt(ad->rectTransform(), {0.5f, 0}, {190, 40});
-    GameObject* adObject = GameObject::CreateInactive("AdButtonLogic", &panelImage->transform());
-    auto* adButton = adObject->AddComponent<BattleResultAdButton>();
-    adButton->button = ad;
-    adObject->SetActive(true);
 
     auto* panel = panelImage->gameObject()->AddComponent<BattleResultPanel>();
     panel->gradient = gradient;
@@ -184,13 +143,12 @@ BattleResultPanel* BuildResultPanel(RectTransform* root, BattleScreens& out) {
     panel->defeatSO = defeat;
     panel->errorSO = error;
     panel->panelPopup = popup;
-    panel->adButton = adButton;
     panel->rewardsParent = rows->gameObject();
     panel->rewardPref = &MakeBattleRewardRow;
     close->onClick.AddListener([p = Ref<BattleResultPanel>(panel)] {
         if (BattleResultPanel* live = p.get()) live->CloseResultPanel();
     });
-    out.adButton = adButton;
+    out.adButton = ad;
     out.resultCloseButton = close;
     return panel;
 }

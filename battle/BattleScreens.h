@@ -13,33 +13,14 @@ class Button;
 class Canvas;
 class StartBattlePanel;
 
-// The result panel's advertisement button. It pays at most `maxRewardsPerShowing` times for one
-// result shown (a new SetAdReason starts the count again), so a victory can be tripled once.
-class BattleResultAdButton : public Component, public IRewardedAdButton {
-public:
-    Ref<Button> button;
-    int maxRewardsPerShowing = 1;
-
-    void Awake() override;
-    void OnDestroy() override;
-    void SetAdReason(AdReason reason) override;
-    void OnClicked();
-    AdReason reason() const { return _reason; }
-    int rewardsThisShowing() const { return _paid; }
-
-private:
-    void HandleRewardedAdSuccess(AdReason reason);
-    AdReason _reason = AdReason::None;
-    int _paid = 0;
-    bool _requested = false;
-};
-
 struct BattleScreens {
     Canvas* canvas = nullptr;
     BattlePlanningUIBinder* hud = nullptr;
     StartBattlePanel* startPanel = nullptr;
     BattleResultPanel* resultPanel = nullptr;
-    BattleResultAdButton* adButton = nullptr;
+    // The result panel's advertisement control; the scene assembly makes it the panel's
+    // advertisement button (the economy's buy button). Until then the panel has none.
+    Button* adButton = nullptr;
     Button* resultCloseButton = nullptr;
 };
 

@@ -3,11 +3,12 @@
 // screen was up, its longest frame, and the longest frame of the frames after it. bench/startup
 // runs it on an empty and on a used data folder, with the count of durable writes of each launch.
 //
-//     bench_startup --data-dir DIR [--window | --record-draws] [--frames-after N] [--every-frame]
+//     bench_startup --data-dir DIR [--window [--size WxH]| --record-draws] [--frames-after N] [--every-frame]
 //
 // --record-draws runs headless but builds every frame's draw lists for a 1280 x 720 screen: the
-// game's own CPU per frame without a GL driver. --every-frame also writes each frame's time to the
-// standard error, one line a frame.
+// game's own CPU per frame without a GL driver. --size sets the window's size (1280x720 by
+// default), to tell fill-bound frames from the rest. --every-frame also writes each frame's time to
+// the standard error, one line a frame.
 #include <SDL.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
@@ -42,7 +44,7 @@ bool LoadingScreenShown() {
 }
 
 int Usage() {
-    std::fputs("usage: bench_startup --data-dir DIR [--window | --record-draws] [--frames-after N] [--every-frame]\n",
+    std::fputs("usage: bench_startup --data-dir DIR [--window [--size WxH] | --record-draws] [--frames-after N] [--every-frame]\n",
                stderr);
     return 2;
 }
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     bool window = false, everyFrame = false, recordDraws = false;
     int framesAfter = 120;
+    int width = 1280, height = 720;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--data-dir" && i + 1 < argc) dataDir = argv[++i];
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
         else if (a == "--record-draws") recordDraws = true;
         else if (a == "--help") return Usage(), 0;
         else if (a == "--frames-after" && i + 1 < argc) framesAfter = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) return Usage();
+        }
         else return Usage();
     }
     if (dataDir.empty()) return Usage();
@@ -68,7 +74,7 @@ int main(int argc, char** argv) {
     Files::SetDataFolder(dataDir);
     Files::CheckDataFolderWritable();
     if (window) {
-        if (!Graphics::OpenWindow({"Vask", 1280, 720, true, true})) return 1;
+        if (!Graphics::OpenWindow({"Vask", width, height, true, true})) return 1;
     } else {
         Graphics::UseNullRenderer(recordDraws);
         if (recordDraws) Screen::SetSize(1280, 720);
@@ -117,6 +123,8 @@ int main(int argc, char** argv) {
         ++after;
     }
 
+    // What the last frame drew (zero headless): with the window's size, what the GL driver is given.
+    FrameStats drawn = RenderSystem::Instance().stats();
     Engine::SendApplicationQuit();
     Prefs::Save();
     Engine::Reset();
@@ -128,8 +136,8 @@ int main(int argc, char** argv) {
     std::printf(
         "{\"mode\": \"%s\", \"bootstrapMs\": %.1f, \"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
         "\"framesAfterLoading\": %d, \"medianFrameAfterLoadingMs\": %.2f, \"longestFrameAfterLoadingMs\": %.1f, "
-        "\"longestFrameAfterLoadingAt\": %d}\n",
+        "\"longestFrameAfterLoadingAt\": %d, \"drawCalls\": %d, \"triangles\": %d, \"width\": %d, \"height\": %d}\n",
         window ? "window" : recordDraws ? "record-draws" : "headless", bootstrapMs, loadingFrames, longestLoading, after,
-        median, longestAfter, longestAt);
+        median, longestAfter, longestAt, drawn.drawCalls, drawn.triangles, window ? width : 1280, window ? height : 720);
     return done ? 0 : 1;
 }

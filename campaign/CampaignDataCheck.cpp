@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -46,6 +47,7 @@ public:
         CheckWorlds();
         CheckRegistryRecord();
         CheckUnlistedSettlements();
+        CheckShopOffers();
         CheckPictures();
     }
 
@@ -456,6 +458,80 @@ private:
     }
 
     // Every picture a record names must be drawn: in a sprite atlas, or a packaged picture.
+    // Shop offers, read as plain records (the offer type belongs to the economy): an advertisement
+    // price must be one the ad service pays itself, with the amount its card shows; an energy
+    // reward must fit the energy grant's 32 bits; a price in several currencies names each once.
+    void CheckShopOffers() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path folder = fs::path(Assets::Root()) / "Shop";
+        if (!fs::is_directory(folder, ec)) return;
+        std::vector<std::string> names;
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file(ec) && it->path().extension() == ".json")
+                names.push_back(fs::relative(it->path(), Assets::Root(), ec).replace_extension().generic_string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            std::optional<Json> j = Assets::LoadJson(name);
+            if (!j || !j->is_object()) continue;  // reported by the parse check
+            if (j->contains("offers")) CheckShopScreen(name, *j);
+            if (j->contains("rewardID") || j->contains("priceID") || j->contains("isNotFree") || j->contains("offerId"))
+                CheckShopOffer(name, *j);
+        }
+    }
+
+    void CheckShopScreen(const std::string& name, const Json& j) {
+        const Json& offers = j["offers"];
+        if (!offers.is_array()) return;
+        for (const Json& offer : offers)
+            if (!offer.is_string() || !Assets::Exists(offer.get<std::string>()))
+                Error(name, "lists a missing offer " + offer.dump());
+    }
+
+    void CheckShopOffer(const std::string& name, const Json& j) {
+        auto read = [&j](const char* key, auto fallback) {
+            auto it = j.find(key);
+            using T = decltype(fallback);
+            if (it == j.end() || it->is_null()) return fallback;
+            if constexpr (std::is_same_v<T, std::string>) return it->is_string() ? it->get<std::string>() : fallback;
+            else if constexpr (std::is_same_v<T, bool>) return it->is_boolean() ? it->get<bool>() : fallback;
+            else return it->is_number() ? it->get<T>() : fallback;
+        };
+        bool isNotFree = read("isNotFree", true);
+        bool adPrice = isNotFree && read("useRewardedAdAsPrice", false);
+        bool severalCurrencies = isNotFree && !adPrice && read("useMultipleCurrenciesAsPrice", false);
+        std::string rewardId = read("rewardID", std::string("NONE"));
+        if (rewardId == "OTHER") rewardId = read("otherRewardID", std::string());
+        int64_t shownAmount = read("hasSpecialRewardAmount", false) ? read("specialRewardAmount", int64_t{0})
+                                                                    : read("rewardAmount", int64_t{0});
+        NoteSprite(read("offerIcon", std::string()));
+        if (adPrice) {
+            int64_t reason = read("adReason", int64_t{0});
+            // Only FreeGems (1) and FreeEnergy (2) pay anything of their own.
+            if (reason != 1 && reason != 2)
+                Error(name, fmt::format("priced by an advertisement whose reason {} grants nothing itself", reason));
+            int64_t adAmount = read("adRewardAmount", int64_t{0});
+            if (adAmount != shownAmount)
+                Error(name, fmt::format("its advertisement pays {} but its card shows {}", adAmount, shownAmount));
+        }
+        if (rewardId == "ENERGY" &&
+            (shownAmount > std::numeric_limits<int32_t>::max() || shownAmount < std::numeric_limits<int32_t>::min()))
+            Error(name, fmt::format("energy reward {} is outside 32 bits", shownAmount));
+        if (severalCurrencies) {
+            std::set<std::string> seen;
+            auto parts = j.find("currencyPrices");
+            if (parts == j.end() || !parts->is_array()) return;
+            for (const Json& part : *parts) {
+                if (!part.is_object()) continue;
+                std::string id = part.value("currencyId", std::string("NONE"));
+                if (id == "OTHER") id = part.value("otherCurrencyId", std::string());
+                if (id.empty() || id == "NONE") continue;
+                if (!seen.insert(id).second) Error(name, "its price names " + id + " twice");
+            }
+        }
+    }
+
     void CheckPictures() {
         CheckCurrencies();
         for (const std::string& sprite : _sprites)

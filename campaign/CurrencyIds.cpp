@@ -79,8 +79,9 @@ Color CurrencyIds::GetColor(const std::string& id) {
     return c ? c->currencyColor : Color::White();
 }
 
-std::string CurrencyIds::GetColorHex(const std::string& id) {
-    Color c = GetColor(id);
+std::string CurrencyIds::GetColorHex(const std::string& id) { return ColorHex(GetColor(id)); }
+
+std::string CurrencyIds::ColorHex(Color c) {
     auto byte = [](float v) { return Mathf::RoundToInt(Mathf::Clamp01(v) * 255.0f); };
     return fmt::format("{:02X}{:02X}{:02X}", byte(c.r), byte(c.g), byte(c.b));
 }

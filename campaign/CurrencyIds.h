@@ -53,6 +53,8 @@ public:
     static Color GetColor(const std::string& currencyId);
     // The tint as "RRGGBB" (price tags colour their text with it).
     static std::string GetColorHex(const std::string& currencyId);
+    // Any colour as "RRGGBB": each channel times 255, rounded half to even.
+    static std::string ColorHex(Color color);
     // The icon's name inside rich text (<sprite name="IconCoin">): the last part of the sprite
     // name. Empty without a record or icon.
     static std::string GetTextSpriteName(const std::string& currencyId);

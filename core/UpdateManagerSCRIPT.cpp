@@ -38,6 +38,12 @@ void UpdateManagerSCRIPT::Walk(ObserverList<T>& list, F call) {
     // reserved, but a call may still push it past that.
     list.walking = true;
     for (size_t i = list.active.size(); i-- > 0;) {
+        // Hundreds of observers sit apart in memory: fetch the one a few calls ahead (its first
+        // lines, where a type keeps its hot state) while this one runs.
+        constexpr size_t Ahead = 4;
+        if (i >= Ahead)
+            if (const char* next = reinterpret_cast<const char*>(list.active[i - Ahead]))
+                for (int line = 0; line < 4; ++line) __builtin_prefetch(next + 64 * line);
         if (T* observer = list.active[i]) call(observer);
     }
     list.walking = false;

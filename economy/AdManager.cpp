@@ -275,6 +275,12 @@ void AdManager::OnDestroy() {
     ResetCurrentAdState();
     _onScreen.reset();
     SetAdLoadingOverlay(false);
+    // Buttons asked by the notice below find no ad service, and no unit of a service that may
+    // already be gone at shutdown.
+    _rewardedAd = nullptr;
+    _isInitialized = false;
+    if (SingletonService::Current() && SingletonService::Current()->Get<AdManager>() == this)
+        SingletonService::Current()->SetManager<AdManager>(nullptr);
     NotifyRewardedAdAvailabilityChanged();
 }
 

@@ -1,10 +1,8 @@
-// The economy's scene objects: the ad service with its loading overlay, the restock clock and the
-// unit menu.
+// The economy's scene objects: the ad service with its loading overlay and the restock clock.
 #include "economy/EconomyScenes.h"
 
 #include "economy/AdManager.h"
 #include "economy/ShopManager.h"
-#include "economy/UnitMenuManager.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/AdCard.h"
 #include "engine/ui/Canvas.h"
@@ -65,13 +63,15 @@ void BuildEconomyGameSceneObjects() {
     ads->isTestMode = DevelopmentBuild;
     ads->adLoadingOverlay = BuildAdLoadingOverlay();
     ads->fallbackString.SetReference("Main UI", "Ad_Watch");
+    ads->localizedAdReasons[AdReason::FreeGems].SetReference("Main UI", "Ad_FreeGems");
+    ads->localizedAdReasons[AdReason::FreeEnergy].SetReference("Main UI", "Ad_FreeEnergy");
+    ads->localizedAdReasons[AdReason::BattleTripleReward].SetReference("Main UI", "Ad_TripleReward");
+    ads->localizedAdReasons[AdReason::BAttleRecoverLossReward].SetReference("Main UI", "Ad_RecoverLoss");
     adObject->SetActive(true);
 
     GameObject* shopObject = GameObject::CreateInactive("ShopManager");
     shopObject->AddComponent<ShopManager>()->ApplyRecord();
     shopObject->SetActive(true);
-
-    GameObject::Create("UnitMenuManager")->AddComponent<UnitMenuManager>();
 }
 
 }  // namespace vask

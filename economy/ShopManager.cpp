@@ -7,6 +7,7 @@
 #include "core/EventBusService.h"
 #include "core/JsonDataService.h"
 #include "core/SingletonService.h"
+#include "economy/ShopOfferProgress.h"
 #include "economy/ShopOffers.h"
 #include "engine/assets/Assets.h"
 #include "engine/platform/Prefs.h"
@@ -47,6 +48,9 @@ void ShopManager::Start() { InitializeRefreshSchedule(); }
 void ShopManager::OnDestroy() {
     if (_observing && UpdateManagerSCRIPT::Current()) UpdateManagerSCRIPT::UnregisterPerSecondUpdatableObserver(this);
     _observing = false;
+    // Buy buttons still refreshing while the scene goes ask the registry for the shop's texts.
+    if (SingletonService::Current() && SingletonService::Current()->Get<ShopManager>() == this)
+        SingletonService::Current()->SetManager<ShopManager>(nullptr);
 }
 
 bool ShopManager::ApplyRecord(const std::string& name) {
@@ -100,6 +104,8 @@ void ShopManager::ManagedPerSecondUpdate() {
 void ShopManager::DoRefresh(int64_t boundaryUtc) {
     Log::Info("[Shop] Restock for {}.", WallClock::FormatIso8601(boundaryUtc));
     SaveLastRefreshUtc(boundaryUtc);
+    // Every limit blocker resets its offer: one write of each progress file for the whole restock.
+    ShopOfferProgressStorage::SaveBatch batch;
     if (EventBusService::OnRestockTimePassed.HasHandlers()) EventBusService::OnRestockTimePassed.Raise();
 }
 

@@ -23,6 +23,10 @@ struct State {
     bool profileLoaded = false;
     std::optional<ShopOfferProgressStorage::Cache> worldCache;
     std::string worldCacheFile;
+    // Writes held back by open batches: the profile file, and the world file by its path.
+    int batchDepth = 0;
+    bool profileDirty = false;
+    std::string dirtyWorldFile;
 };
 
 // A file parsed into a tree-keyed object, with the order of the top-level members noted on the way
@@ -106,16 +110,44 @@ const ShopOfferProgressSave* Find(const std::string& offerId, const std::string&
     return it == cache.end() ? nullptr : &it->second;
 }
 
+void SaveWorld(const std::string& path) {
+    ShopOfferProgressStorage::SaveEntries(path, ShopOfferProgressStorage::EnsureWorldLoaded());
+}
+
 void Save(const std::string& additionalId) {
+    State& s = S();
     if (!ShopOfferProgressStorage::IsWorldLocal(additionalId)) {
+        if (s.batchDepth > 0) {
+            s.profileDirty = true;
+            return;
+        }
         ShopOfferProgressStorage::SaveEntries(ShopOfferProgressStorage::ProfileFile,
                                               ShopOfferProgressStorage::EnsureProfileLoaded());
         return;
     }
     std::string path = ShopOfferProgressStorage::GetActiveWorldSaveFile();
-    ShopOfferProgressStorage::SaveEntries(path, ShopOfferProgressStorage::EnsureWorldLoaded());
+    if (s.batchDepth == 0) {
+        SaveWorld(path);
+        return;
+    }
+    // A batch spans one world; should the active world change inside it, the earlier one is written first.
+    if (!s.dirtyWorldFile.empty() && s.dirtyWorldFile != path) SaveWorld(s.dirtyWorldFile);
+    s.dirtyWorldFile = path;
 }
 }  // namespace
+
+// ---- batches --------------------------------------------------------------------------------------
+
+ShopOfferProgressStorage::SaveBatch::SaveBatch() { ++S().batchDepth; }
+
+ShopOfferProgressStorage::SaveBatch::~SaveBatch() {
+    State& s = S();
+    if (--s.batchDepth > 0) return;
+    if (s.profileDirty) SaveEntries(ProfileFile, EnsureProfileLoaded());
+    if (!s.dirtyWorldFile.empty() && s.dirtyWorldFile == GetActiveWorldSaveFile()) SaveWorld(s.dirtyWorldFile);
+    s.profileDirty = false;
+    s.dirtyWorldFile.clear();
+}
 
 // ---- files ----------------------------------------------------------------------------------------
 

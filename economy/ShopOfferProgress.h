@@ -43,6 +43,16 @@ public:
     static constexpr const char* FileName = "shop_offer_progress.json";
     static constexpr const char* DefaultWorldFile = "worlds/default/shop_offer_progress.json";
 
+    // Holds the progress files' writes back until the outermost batch ends, then writes each changed
+    // file once with the same content (a restock resets many offers at once).
+    class SaveBatch {
+    public:
+        SaveBatch();
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+    };
+
     static int GetPurchasesMade(const std::string& offerId, const std::string& additionalId);
     static void SetPurchasesMade(const std::string& offerId, int value, const std::string& additionalId);
     // UTC ticks; 0 (the minimum date) when there is no record or it was never bought.

@@ -251,6 +251,7 @@ MapHud BuildMapHudObjects() {
         counters.push_back(BuildCounter(fixedPanels, id, x));
         x += CounterWidth + CounterSpacing;
     }
+    hud.besideCounters = {x, -SafeMargin};
     (void)CounterFor;
 
     Image* day = UiFactory::CreatePanel("Day Counter", fixedPanels, {220, CounterHeight});

@@ -3,6 +3,8 @@
 // panel that slides in from the right. Built into the game scene after the campaign manager.
 #pragma once
 
+#include "engine/math/Math.h"
+
 namespace vask {
 
 class Canvas;
@@ -13,6 +15,7 @@ struct MapHud {
     Canvas* canvas = nullptr;
     InteractionPanel* settlementPanel = nullptr;
     PopupImage* fixedPanels = nullptr;  // counters, day counter and army button, one map panel group
+    Vector2 besideCounters;              // top-left corner of the free place right of the counters, in fixedPanels
 };
 
 MapHud BuildMapHudObjects();

@@ -149,6 +149,7 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
 
     auto* controller = go->AddComponent<SettlementController>();
     controller->_mercGarrison = merc;
+    controller->shopOffers = ShopOffersFor(templateName);
     controller->settlementVisual = visual;
     Ref<TextRenderer> labelRef = label;
     controller->OnSettlementDataUpdated.Add(label, [labelRef, controller](SettlementData::SettlementState*) {
@@ -166,6 +167,24 @@ GameObject* SettlementTemplates::BuildSettlementObject(const std::string& templa
     };
     go->SetActive(true);
     return go;
+}
+
+std::vector<const ShopOfferSO*> SettlementTemplates::ShopOffersFor(const std::string& templateName) {
+    std::vector<const ShopOfferSO*> offers;
+    if (!loadShopOffer) return offers;
+    std::optional<Json> record = Assets::LoadJson("SettlementTemplates/" + templateName);
+    if (!record || !record->is_object()) return offers;
+    auto it = record->find("shopOffers");
+    if (it == record->end() || !it->is_array()) return offers;
+    for (const Json& name : *it) {
+        const ShopOfferSO* offer = name.is_string() ? loadShopOffer(name.get<std::string>()) : nullptr;
+        if (offer)
+            offers.push_back(offer);
+        else
+            Log::Warning("SettlementTemplates: '" + templateName + "' names the shop offer " + name.dump() +
+                         ", which is not packaged; it is left out.");
+    }
+    return offers;
 }
 
 void SettlementTemplates::RegisterDefaults() {

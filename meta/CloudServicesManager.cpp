@@ -34,10 +34,17 @@ void CloudServicesManager::Start() {
     (void)InitializeAsync();
 }
 
-void CloudServicesManager::OnDestroy() {
-    // Its routines stop with it; whoever holds one of its tasks still sees it end.
-    if (_initializeTask) _initializeTask->Resolve();
-    _initializeTask.reset();
+// Its routines stop when it is switched off as when it goes; whoever holds one of its tasks still
+// sees it end, and a later call starts over.
+void CloudServicesManager::OnDisable() { EndCutShortTasks(); }
+
+void CloudServicesManager::OnDestroy() { EndCutShortTasks(); }
+
+void CloudServicesManager::EndCutShortTasks() {
+    if (_initializeTask && !_initializeTask->IsDone()) {
+        _initializeTask->Resolve();
+        _initializeTask.reset();
+    }
     for (AsyncResult<bool>& upgrade : _upgrades) upgrade.Resolve(false);
     _upgrades.clear();
 }

@@ -30,6 +30,7 @@ public:
 
     void Awake() override;  // activates the platform games service
     void Start() override;  // registers, then starts the sign-in without waiting for it
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
@@ -43,6 +44,8 @@ private:
     Routine SignInOrLinkPlatformGamesAsync(std::string authCode, PlatformOutcome& outcome, Error& error);
     Routine SignInAnonymouslyIfNeededAsync(bool& signedIn, Error& error);
     Routine UpgradeAsync(AsyncResult<bool> result);
+    // Its routines have stopped: ends the tasks they would have ended, and forgets the run.
+    void EndCutShortTasks();
 
     std::optional<AsyncResult<void>> _initializeTask;
     std::vector<AsyncResult<bool>> _upgrades;  // answered when the manager goes before they end

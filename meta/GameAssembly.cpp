@@ -26,7 +26,11 @@
 #include "core/GameScenes.h"
 #include "core/SingletonService.h"
 #include "economy/AdManager.h"
+#include "economy/BattleResultAdButton.h"
 #include "economy/EconomyScenes.h"
+#include "economy/MarketScenes.h"
+#include "economy/ShopOffers.h"
+#include "economy/ShopScreen.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/BoxVolume.h"
@@ -35,9 +39,11 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/UiFactory.h"
 #include "map/MapHud.h"
 #include "map/MapScene.h"
+#include "map/SettlementTemplates.h"
 #include "map/CameraController.h"
 #include "map/PartyScene.h"
 #include "map/PlayerController.h"
@@ -46,7 +52,10 @@
 #include "strategy/AmbientSquadController.h"
 #include "strategy/AmbientSquadTemplates.h"
 #include "strategy/StrategyPresenters.h"
+#include "strategy/ThreatIndicatorPanel.h"
+#include "core/MainMenuStatus.h"
 #include "meta/CloudServicesManager.h"
+#include "meta/MainMenuManager.h"
 #include "meta/MainMenuScene.h"
 #include "meta/SettingsPanel.h"
 #include "meta/TutorialScene.h"
@@ -144,7 +153,9 @@ private:
 };
 
 void BuildMainMenuScene() {
-    BuildMainMenuObjects();
+    // The menu's settings button opens the game scene's settings popup, drawn over the menu.
+    MainMenuScene menu = BuildMainMenuObjects();
+    AddSettingsButton(menu.settingsButtonSlot, {0.5f, 0.5f}, {0, 0});
     GameObject::Create("CloudServicesManager")->AddComponent<CloudServicesManager>();
 }
 
@@ -156,6 +167,26 @@ void BuildWorldCompletionObjects() {
     GameObject* go = GameObject::CreateInactive("WorldCompletionService");
     go->AddComponent<WorldCompletionService>()->completionPanel = panel;
     go->SetActive(true);
+}
+
+// The full-screen blocker behind main popups: it dims the map and takes every tap that misses the
+// popup, so nothing behind an open popup moves. It sits over the HUD's panels and under its first
+// main popup (the later ones are added after it); popups on canvases above the HUD stay over it.
+void BuildScreenLock(RectTransform* hudRoot) {
+    Image* lock = UiFactory::CreateImage("Screen Lock", hudRoot, {100, 100}, Color{0, 0, 0, 0});
+    lock->rectTransform()->StretchToParent();
+    lock->raycastTarget = true;
+    Transform& root = hudRoot->transform();
+    int index = root.childCount() - 1;
+    for (int i = 0; i < root.childCount(); ++i)
+        if (PopupImage* popup = root.GetChild(i)->gameObject()->GetComponent<PopupImage>();
+            popup && popup->popupType == PopupType::Main) {
+            index = i;
+            break;
+        }
+    lock->transform().SetSiblingIndex(index);
+    lock->gameObject()->SetActive(false);
+    if (GameManager* gm = GameManager::Current()) gm->screenLock = lock;
 }
 
 void BuildGameScene() {
@@ -170,14 +201,19 @@ void BuildGameScene() {
     static MapTilesForBattle mapTilesForBattle;
     IBattleMapTileSource::Current() = &mapTilesForBattle;
     MapHud hud = BuildMapHudObjects();
+    // The threat indicators, the HUD's first child: the rest of the HUD draws over them.
+    BuildThreatIndicatorPanel(hud.canvas->rectTransform());
     // The map HUD is the campaign's main canvas; the diplomacy panel opens over it.
     if (GameManager* gm = GameManager::Current()) gm->mainCanvas = hud.canvas->gameObject();
     BuildDiplomacyPanelObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>());
+    BuildShopScreenObjects(hud.canvas->rectTransform(), hud.fixedPanels->GetComponent<RectTransform>(), hud.besideCounters);
+    BuildScreenLock(hud.canvas->rectTransform());
     // The campaign and siege markers, drawn above the settlements.
     GameObject* markers = GameObject::CreateInactive("CampaignArmyVisualManager");
     markers->AddComponent<CampaignArmyVisualManager>()->markerPrefab = &BuildCampaignArmyMarkerTemplate;
     markers->SetActive(true);
     BuildEconomyGameSceneObjects();
+    BuildMarketAndArmyMenuObjects(hud.canvas->rectTransform());
     BuildWorldCompletionObjects();
     // The settings popup starts with the game scene (a stored language applies at once); its
     // button sits below the day counter and slides away with the other map panels.
@@ -186,7 +222,11 @@ void BuildGameScene() {
     BuildTutorialObjects(hud);
 }
 
-void BuildBattlefieldScene() { BuildBattleScreens(BuildBattlefield()); }
+// The result panel's advertisement button is the economy's buy button.
+void BuildBattlefieldScene() {
+    BattleScreens screens = BuildBattleScreens(BuildBattlefield());
+    InstallBattleResultAdButton(screens);
+}
 
 // The map's teardown reaches the strategic layer through these.
 void LinkMapToStrategicLayer() {
@@ -251,8 +291,13 @@ void RegisterGameScenes() {
     CampaignLinks::Current().tryDeclarePlayerWarForGarrison = &DiplomacyService::TryDeclarePlayerWarForGarrison;
     CampaignLinks::Current().hideDiplomacyPanelInstant = &DiplomacyPanelController::HideCurrentInstant;
     LinkMapToStrategicLayer();
+    SettlementTemplates::loadShopOffer = &ShopOfferSO::Load;
     LinkCampaignToMap();
     LinkTutorialToGame();
+    MainMenuStatus::Install([] {
+        MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
+        return menu && menu->IsMainMenuVisible();
+    });
     BattleResultPanel::showPendingWorldCompletion = &WorldCompletionService::TryShowPendingCompletion;
     BattleFlow::originFactionOf = [](GameObject* go) -> std::optional<Relationships::OwnerType> {
         auto* squad = go ? go->GetComponent<AmbientSquadController>() : nullptr;

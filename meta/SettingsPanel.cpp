@@ -2,6 +2,7 @@
 #include "meta/SettingsPanel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/GameQualitySettings.h"
 #include "core/VaskGameAudio.h"
@@ -24,6 +25,7 @@
 #include "meta/GuardedLookup.h"
 #include "meta/LocaleDropdownController.h"
 #include "meta/MainMenuManager.h"
+#include "meta/MainMenuScene.h"
 
 #ifndef VASK_PRIVACY_POLICY_URL
 #define VASK_PRIVACY_POLICY_URL "https://example.com/vask/privacy"
@@ -33,6 +35,9 @@
 #endif
 
 namespace vask {
+
+// Over the main menu's canvas, which opens the same popup.
+constexpr int SettingsPopupSortingOrder = MainMenuSortingOrder + 10;
 
 const char* SettingsPanel::PrivacyPolicyUrl() { return VASK_PRIVACY_POLICY_URL; }
 const char* SettingsPanel::CommunityUrl() { return VASK_COMMUNITY_URL; }
@@ -50,6 +55,15 @@ void SettingsPanel::Start() {
 void SettingsPanel::OnDestroy() {
     if (_localeListener) Localization::RemoveLocaleChangedListener(_localeListener);
     _localeListener = 0;
+    // The controls may stay in the scene after the panel: none keeps a handler of it.
+    Toggle* toggles[] = {lowToggle.get(), mediumToggle.get(), highToggle.get()};
+    for (int i = 0; i < 3; ++i) {
+        if (toggles[i] && _toggleListeners[i]) toggles[i]->onValueChanged.RemoveListener(_toggleListeners[i]);
+        _toggleListeners[i] = 0;
+    }
+    if (Button* button = clearDataButton.get()) button->onClick.RemoveListener(this, &SettingsPanel::ClearLocalData);
+    if (Slider* slider = musicSlider.get()) slider->onValueChanged.RemoveListener(this, &SettingsPanel::OnMusicSliderChanged);
+    if (Slider* slider = sfxSlider.get()) slider->onValueChanged.RemoveListener(this, &SettingsPanel::OnSfxSliderChanged);
     if (languageDropdownController) languageDropdownController->Dispose();
     if (_current.get() == this) _current.Reset();
 }
@@ -57,13 +71,10 @@ void SettingsPanel::OnDestroy() {
 Routine SettingsPanel::StartPanel() {
     Prefs::SetInt(ClearDataInProgressKey, 0);
     SetQuality(GameQualitySettings::CurrentPreset(), true, false);
-    struct Preset {
-        Toggle* toggle;
-        int level;
-    };
-    for (Preset p : {Preset{lowToggle.get(), 0}, Preset{mediumToggle.get(), 1}, Preset{highToggle.get(), 2}}) {
-        if (!p.toggle) continue;
-        p.toggle->onValueChanged.AddListener([this, level = p.level](bool on) {
+    Toggle* toggles[] = {lowToggle.get(), mediumToggle.get(), highToggle.get()};
+    for (int level = 0; level < 3; ++level) {
+        if (!toggles[level]) continue;
+        _toggleListeners[level] = toggles[level]->onValueChanged.AddListener([this, level](bool on) {
             if (on) SetQuality(level, true, true);
         });
     }
@@ -196,7 +207,7 @@ TextLabel* LabelOf(GameObject* go, const char* child) {
 }  // namespace
 
 SettingsPanel* BuildSettingsPopup() {
-    Canvas* canvas = UiFactory::CreateCanvas("Settings Popup", {1920, 1080}, 40);
+    Canvas* canvas = UiFactory::CreateCanvas("Settings Popup", {1920, 1080}, SettingsPopupSortingOrder);
     Image* panelImage = UiFactory::CreatePopupPanel("Settings", canvas->rectTransform(), {PanelWidth, PanelHeight});
     RectTransform* rect = panelImage->rectTransform();
     GameObject* go = panelImage->gameObject();
@@ -224,7 +235,11 @@ SettingsPanel* BuildSettingsPopup() {
     text(title, "Settings_Title", "Settings");
     Button* close = UiFactory::CreateButton("Close", rect, "X", {120, 120});
     Place(close->rectTransform(), {1, 1}, {-32, -32});
-    close->onClick.AddListener([panel] { panel->Close(); });
+    // The buttons reach the panel through a reference, so one pressed after it went does nothing.
+    const Ref<SettingsPanel> live = panel;
+    close->onClick.AddListener([live] {
+        if (SettingsPanel* p = live.get()) p->Close();
+    });
 
     // Quality: three toggles of one group, so exactly one is on.
     caption("Quality Caption", "Settings_Quality", "Quality", 0);
@@ -291,9 +306,13 @@ SettingsPanel* BuildSettingsPopup() {
         buttons[i] = b;
     }
     panel->clearDataButton = buttons[0];
-    buttons[1]->onClick.AddListener([panel] { panel->OpenPolicy(); });
-    buttons[2]->onClick.AddListener([panel] { panel->OpenCommunityPage(); });
-    buttons[3]->onClick.AddListener([panel] { panel->CloseGame(); });
+    const std::pair<Button*, void (SettingsPanel::*)()> pages[] = {{buttons[1], &SettingsPanel::OpenPolicy},
+                                                                  {buttons[2], &SettingsPanel::OpenCommunityPage},
+                                                                  {buttons[3], &SettingsPanel::CloseGame}};
+    for (const auto& page : pages)
+        page.first->onClick.AddListener([live, action = page.second] {
+            if (SettingsPanel* p = live.get()) (p->*action)();
+        });
 
     // The restart notice, over the language row's free right half.
     TextLabel* restart = UiFactory::CreateText("Restart Notice", rect, "", 40, {ControlWidth - 600, RowHeight});

@@ -92,6 +92,7 @@ private:
     static void RestartAndroid();
 
     int _localeListener = 0;
+    int _toggleListeners[3] = {};  // on lowToggle, mediumToggle and highToggle
     static inline Ref<SettingsPanel> _current;
 };
 

@@ -84,18 +84,20 @@ void AmbientSettlementSpawner::TrySpawn() {
     // The copy wakes only once it stands at home and knows its orders.
     const Vector3 at = home->transform().position();
     GameObject* copy = Instantiate(squadTemplate, nullptr);
-    if (!copy) return;
-    if (copy->activeSelf()) copy->SetActive(false);
-    copy->transform().SetPosition(at);
-    copy->transform().SetRotation(0.0f);
-    auto* squad = copy->GetComponent<AmbientSquadController>();
+    if (copy) {
+        if (copy->activeSelf()) copy->SetActive(false);
+        copy->transform().SetPosition(at);
+        copy->transform().SetRotation(0.0f);
+    }
+    auto* squad = copy ? copy->GetComponent<AmbientSquadController>() : nullptr;
     if (!squad) {
         Log::Warning("AmbientSettlementSpawner: The squad template of '{}' must have an AmbientSquadController.",
                      gameObject()->name);
-        // The queued id was for this copy; the next squad gets its own.
+        // The queued id was for this copy; left waiting, the next object to wake with a bootstrap
+        // (another squad, or a scene squad with an id of its own) would take it.
         std::string unused;
         AmbientSquadSpawnContext::TryDequeueNextGarrisonId(unused);
-        Object::Destroy(copy);
+        if (copy) Object::Destroy(copy);
         return;
     }
     _activeSquad = copy;

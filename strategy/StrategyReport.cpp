@@ -10,6 +10,9 @@
 #include "strategy/CampaignArmyVisualManager.h"
 #include "strategy/DiplomacyService.h"
 #include "strategy/FactionEconomyService.h"
+#include "strategy/ThreatIndicatorPanel.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/RectTransform.h"
 
 namespace vask {
 
@@ -70,6 +73,20 @@ Json BuildStrategyReport() {
                                        {"inputEnabled", marker->InputEnabled()}});
             }
     report["markers"] = std::move(markers);
+
+    Json threats = Json::array();
+    if (ThreatIndicatorPanel* panel = ThreatIndicatorPanel::Current())
+        for (const ThreatIndicatorPanel::ThreatViewModel& threat : panel->Threats()) {
+            const ThreatIndicatorItem* item = panel->FindItem(threat.Key);
+            const bool shown = item && item->gameObject()->activeInHierarchy();
+            Json position = nullptr;
+            if (shown && item->rectTransform) {
+                const Vector2 p = item->rectTransform->anchoredPosition();
+                position = Json::array({p.x, p.y});
+            }
+            threats.push_back(Json{{"key", threat.Key}, {"badge", threat.Badge}, {"shown", shown}, {"position", position}});
+        }
+    report["threats"] = std::move(threats);
 
     // Squad ids, sizes and routes are drawn at random: runs compare their reports without these.
     Json squads = Json::array();

@@ -970,6 +970,26 @@ def draw_stat(kind):
         return cv
     return f
 
+def draw_threat_campaign():
+    """An army marching on the player, for the threat indicator: two crossed swords, light on its red."""
+    cv = icon_canvas()
+    stat_sword(cv, -math.pi / 4, 48, 48, 74)
+    stat_sword(cv, -3 * math.pi / 4, 48, 48, 74)
+    return cv
+
+def draw_threat_siege():
+    """A besieged settlement, for the threat indicator: a tower with a ladder against it, light on its red."""
+    cv = icon_canvas()
+    tower(cv, 40, 86, 40, 56, wall=CLOTH)
+    cv.shape(sd_box(40, 78, 7, 8, 3), WINDOW, bb_box(40, 78, 7, 8), outline=1.2, rim=0.0)
+    for x0, x1 in ((64, 78), (74, 88)):  # the rails, leaning on the tower's right side
+        cv.shape(sd_segment(x0, 24, x1, 88, 2.2), WOOD, (x0 - 4, 20, x1 + 4, 92), outline=1.6)
+    for i in range(5):
+        t = 0.12 + i * 0.19
+        y = 24 + 64 * t
+        cv.shape(sd_segment(64 + 14 * t, y, 74 + 14 * t, y, 1.6), WOOD_DARK, (62, y - 3, 92, y + 3), outline=1.2)
+    return cv
+
 def draw_world_preview(seed, islands):
     """A world's card: a small map of sea and land in the map's own colours."""
     def f():
@@ -1102,6 +1122,15 @@ def draw_badge():
     cv.fill(sd_ellipse(20, 15, 8, 4), (1, 1, 1), (10, 9, 30, 21), 0.6)
     return cv
 
+def draw_threat_indicator():
+    """The disc of a threat indicator: light, for the threat's colour to tint, with a ring inside the rim."""
+    cv = Canvas(128, 128)
+    shadow(cv, 64, 66, 44, 44, 0.3)
+    cv.shape(sd_circle(64, 62, 54), (1.0, 1.0, 1.0), bb_circle(64, 62, 54), outline=3.0, shade=0.3, rim=0.12)
+    cv.shape(sd_ring(64, 62, 45, 2.2), CLOTH_SHADE, bb_circle(64, 62, 48), outline=0.0, rim=0.0)
+    cv.fill(sd_ellipse(48, 34, 18, 8), (1, 1, 1), (28, 24, 68, 44), 0.5)
+    return cv
+
 def draw_white():
     cv = Canvas(8, 8)
     cv.fill(lambda x, y: -10.0, (1, 1, 1))
@@ -1152,12 +1181,19 @@ def sprite_list():
                        ("IconGem", draw_gem), ("IconXp", draw_xp)):
         add("Icons", f"Sprites/Icons/{name}", draw, (0.5, 0.5), ICON_PPU, tint=currency_tints[name])
     add("Icons", "Sprites/Icons/IconAd", draw_ad, (0.5, 0.5), ICON_PPU)
+    # the name buy buttons use inline for an advertisement price
+    add("Icons", "Sprites/Icons/IconWatchAd", draw_ad, (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Icons/IconTimer", draw_timer, (0.5, 0.5), ICON_PPU)
+    add("Icons", "Sprites/Icons/IconThreatCampaign", draw_threat_campaign, (0.5, 0.5), ICON_PPU)
+    add("Icons", "Sprites/Icons/IconThreatSiege", draw_threat_siege, (0.5, 0.5), ICON_PPU)
     # white, for rich text to colour (shown dark on the contact sheet)
     add("Icons", "Sprites/Icons/IconArrowLeft", draw_arrow("Left"), (0.5, 0.5), ICON_PPU, tint=INK_SOFT)
     add("Icons", "Sprites/Icons/IconArrowRight", draw_arrow("Right"), (0.5, 0.5), ICON_PPU, tint=INK_SOFT)
     for stat in ("Health", "Damage", "AttackSpeed", "MoveSpeed", "CoinConsumption", "FoodConsumption"):
         add("Icons", f"Sprites/Stats/{stat}", draw_stat(stat), (0.5, 0.5), ICON_PPU)
+    # the upkeep stats again under the names unit cards use inline (<sprite name="StatCoinConsumption">)
+    for stat in ("CoinConsumption", "FoodConsumption"):
+        add("Icons", f"Sprites/Icons/Stat{stat}", draw_stat(stat), (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Worlds/default_preview",
         draw_world_preview(5, [(70, 70, 40), (150, 60, 46), (196, 110, 30), (100, 118, 30)]), (0.5, 0.5), ICON_PPU)
     add("Icons", "Sprites/Worlds/europe_preview",
@@ -1180,6 +1216,7 @@ def sprite_list():
         ("Sprites/UI/InputField", draw_input_field, (20, 20, 20, 20)),
         ("Sprites/UI/Badge", draw_badge, (23, 23, 23, 23)),
         ("Sprites/UI/White", draw_white, (3, 3, 3, 3)),
+        ("Sprites/UI/ThreatIndicator", draw_threat_indicator, (0, 0, 0, 0)),
     ]
     for name, draw, border in ui:
         add("UI", name, draw, (0.5, 0.5), UI_PPU, border)

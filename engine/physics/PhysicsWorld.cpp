@@ -61,6 +61,7 @@ bool AnyoneListens(Collider2D* collider, Component::PassBits bit) {
 }
 
 Vector2 ToVector(b2Vec2 v) { return {v.x, v.y}; }
+
 }  // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
@@ -137,6 +138,7 @@ void PhysicsWorld::ForgetPairs(const Collider2D* collider) {
     for (Pair& p : _pairs)
         if (p.a == collider || p.b == collider) {
             p.a = p.b = nullptr;
+            if (!p.remove) ++_removedPairs;
             p.remove = any = true;
         }
     if (any && !_delivering) Compact();
@@ -163,13 +165,15 @@ int PhysicsWorld::FindPair(const Collider2D* a, const Collider2D* b, bool trigge
         int32_t i = _index[s];
         if (i < 0) return -1;
         const Pair& p = _pairs[static_cast<size_t>(i)];
-        if (p.a == a && p.b == b && p.trigger == trigger) return i;
+        if (p.a == a && p.b == b && p.trigger == trigger && !p.remove) return i;
     }
 }
 
 PhysicsWorld::Pair& PhysicsWorld::FindOrAddPair(Collider2D* a, Collider2D* b, bool trigger) {
     if (Older(b, a)) std::swap(a, b);
     if (int i = FindPair(a, b, trigger); i >= 0) return _pairs[static_cast<size_t>(i)];
+    // Gaps go before the list grows: it keeps the room it had, and allocates nothing.
+    if (_pairs.size() == _pairs.capacity() && _removedPairs > 0 && !_delivering) Compact();
     Pair p;
     p.a = a;
     p.b = b;
@@ -198,6 +202,7 @@ void PhysicsWorld::RebuildIndex() {
 }
 
 void PhysicsWorld::Compact() {
+    _removedPairs = 0;
     size_t before = _pairs.size();
     std::erase_if(_pairs, [](const Pair& p) { return p.remove; });
     if (_pairs.size() != before) RebuildIndex();
@@ -228,6 +233,7 @@ void PhysicsWorld::BeginContact(b2Contact* contact) {
     b2Fixture* fa = contact->GetFixtureA();
     b2Fixture* fb = contact->GetFixtureB();
     Pair& p = FindOrAddPair(ColliderOf(fa), ColliderOf(fb), fa->IsSensor() || fb->IsSensor());
+    p.silentSince = 0;  // new shapes, perhaps on another body: ask the listeners again
     if (p.contacts++ == 0) {
         // Contacts begin before the solver runs, so this is the speed they met at.
         b2Vec2 va = fa->GetBody()->GetLinearVelocity(), vb = fb->GetBody()->GetLinearVelocity();
@@ -263,7 +269,17 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::SyncTransforms() {
     if (_stepping) return;
-    for (Collider2D* c : _colliders) {
+    SyncColliders();
+    for (Rigidbody2D* rb : _bodies)
+        if (rb->_body->IsEnabled()) SyncBody(rb);
+}
+
+void PhysicsWorld::SyncColliders() {
+    constexpr size_t Ahead = 4;  // as PrefetchBody: each collider is a component and an object away
+    for (size_t i = 0; i < _colliders.size(); ++i) {
+        if (i + 2 * Ahead < _colliders.size()) __builtin_prefetch(_colliders[i + 2 * Ahead]);
+        if (i + Ahead < _colliders.size()) __builtin_prefetch(&_colliders[i + Ahead]->gameObject()->layer);
+        Collider2D* c = _colliders[i];
         int layer = ValidLayer(c->gameObject()->layer);
         if (layer != c->_filterLayer) {
             c->_filterLayer = layer;
@@ -282,51 +298,82 @@ void PhysicsWorld::SyncTransforms() {
             }
         }
     }
-    for (Rigidbody2D* rb : _bodies) {
-        b2Body* body = rb->_body;
-        if (!body->IsEnabled()) continue;
-        const Transform& t = rb->transform();
-        Vector2 pos = t.position();
-        float rot = t.rotation();
-        if (pos != rb->_syncedPosition || rot != rb->_syncedRotation) {
-            body->SetTransform(b2Vec2(pos.x, pos.y), rot * Deg2Rad);
-            body->SetAwake(true);
-            rb->_syncedPosition = pos;
-            rb->_syncedRotation = rot;
-        }
+}
+
+void PhysicsWorld::SyncBody(Rigidbody2D* rb) {
+    b2Body* body = rb->_body;
+    const Transform& t = rb->transform();
+    Vector2 pos = t.position();
+    float rot = t.rotation();
+    if (pos != rb->_syncedPosition || rot != rb->_syncedRotation) {
+        body->SetTransform(b2Vec2(pos.x, pos.y), rot * Deg2Rad);
+        body->SetAwake(true);
+        rb->_syncedPosition = pos;
+        rb->_syncedRotation = rot;
     }
 }
 
 void PhysicsWorld::SyncBeforeStep(float dt) {
-    SyncTransforms();
-    for (Rigidbody2D* rb : _bodies) {
+    // As SyncTransforms and then the moves, in one walk over the bodies: a moving body's velocity
+    // touches nothing but itself. Static movers are teleported after every placement is taken
+    // up, as before, so the broad phase sees its changes in the same order.
+    SyncColliders();
+    bool staticMovers = false;
+    for (size_t i = 0; i < _bodies.size(); ++i) {
+        PrefetchBody(_bodies, i);
+        Rigidbody2D* rb = _bodies[i];
         b2Body* body = rb->_body;
         if (!body->IsEnabled()) continue;
-        if (rb->_hasMove) {
-            b2Vec2 from = body->GetPosition();
-            rb->_keptVelocity = ToVector(body->GetLinearVelocity());
-            if (body->GetType() == b2_staticBody) {
-                body->SetTransform(b2Vec2(rb->_moveTarget.x, rb->_moveTarget.y), body->GetAngle());
-            } else {
-                b2Vec2 to(rb->_moveTarget.x, rb->_moveTarget.y);
-                body->SetLinearVelocity((1.0f / dt) * (to - from));
-                body->SetAwake(true);
-            }
+        SyncBody(rb);
+        if (!rb->_hasMove && !rb->_hasMoveRotation) continue;
+        if (body->GetType() == b2_staticBody) staticMovers = true;
+        else ApplyMove(rb, dt);
+    }
+    if (!staticMovers) return;
+    for (Rigidbody2D* rb : _bodies)
+        if (rb->_body->IsEnabled() && rb->_body->GetType() == b2_staticBody) ApplyMove(rb, dt);
+}
+
+void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
+    b2Body* body = rb->_body;
+    if (rb->_hasMove) {
+        b2Vec2 from = body->GetPosition();
+        rb->_keptVelocity = ToVector(body->GetLinearVelocity());
+        if (body->GetType() == b2_staticBody) {
+            body->SetTransform(b2Vec2(rb->_moveTarget.x, rb->_moveTarget.y), body->GetAngle());
+        } else {
+            b2Vec2 to(rb->_moveTarget.x, rb->_moveTarget.y);
+            body->SetLinearVelocity((1.0f / dt) * (to - from));
+            body->SetAwake(true);
         }
-        if (rb->_hasMoveRotation) {
-            rb->_keptAngularVelocity = body->GetAngularVelocity();
-            if (body->GetType() == b2_staticBody) {
-                body->SetTransform(body->GetPosition(), rb->_moveRotation * Deg2Rad);
-            } else {
-                body->SetAngularVelocity((rb->_moveRotation * Deg2Rad - body->GetAngle()) / dt);
-                body->SetAwake(true);
-            }
+    }
+    if (rb->_hasMoveRotation) {
+        rb->_keptAngularVelocity = body->GetAngularVelocity();
+        if (body->GetType() == b2_staticBody) {
+            body->SetTransform(body->GetPosition(), rb->_moveRotation * Deg2Rad);
+        } else {
+            body->SetAngularVelocity((rb->_moveRotation * Deg2Rad - body->GetAngle()) / dt);
+            body->SetAwake(true);
         }
     }
 }
 
+// The walks over every body chase three pointers each (component, Box2D body, object): ask for
+// the next ones' memory while this one is worked on, since nothing else can guess those addresses.
+void PhysicsWorld::PrefetchBody(const std::vector<Rigidbody2D*>& bodies, size_t i) {
+    constexpr size_t Ahead = 4;
+    if (i + 2 * Ahead < bodies.size()) __builtin_prefetch(bodies[i + 2 * Ahead]);
+    if (i + Ahead < bodies.size()) {
+        const Rigidbody2D* next = bodies[i + Ahead];
+        __builtin_prefetch(next->_body);
+        __builtin_prefetch(&next->gameObject()->transform());
+    }
+}
+
 void PhysicsWorld::SyncAfterStep() {
-    for (Rigidbody2D* rb : _bodies) {
+    for (size_t i = 0; i < _bodies.size(); ++i) {
+        PrefetchBody(_bodies, i);
+        Rigidbody2D* rb = _bodies[i];
         b2Body* body = rb->_body;
         if (!body->IsEnabled()) continue;
         bool moved = rb->_hasMove || rb->_hasMoveRotation;
@@ -396,11 +443,14 @@ void PhysicsWorld::ScanKinematicTriggers() {
 void PhysicsWorld::Deliver() {
     _delivering = true;
     // Callbacks may disable colliders (ending pairs further on) but cannot start new ones.
+    const uint64_t componentsMade = Engine::componentsMade();
     size_t n = _pairs.size();
     for (size_t i = 0; i < n; ++i) {
         Pair& p = _pairs[i];
-        if (p.remove || !p.a || !p.b) {
+        if (p.remove) continue;
+        if (!p.a || !p.b) {
             p.remove = true;
+            ++_removedPairs;
             continue;
         }
         bool touching = p.contacts > 0 || p.manualSeen;
@@ -411,21 +461,31 @@ void PhysicsWorld::Deliver() {
             p.entered = true;
         } else {
             p.remove = true;
+            ++_removedPairs;
             if (!p.entered) continue;
             phase = Phase::Exit;
+        }
+        if (phase == Phase::Stay) {
+            // Most pairs are heard by nobody while they last; find that out once, not every step.
+            if (p.silentSince == componentsMade) continue;
+            auto bit = p.trigger ? Component::UsesTriggerStay : Component::UsesCollisionStay;
+            if (!AnyoneListens(p.a, bit) && !AnyoneListens(p.b, bit)) {
+                // A kinematic trigger pair has no contact to begin again when a collider moves to
+                // another body, so it is asked every step.
+                if (p.contacts > 0) p.silentSince = componentsMade;
+                continue;
+            }
         }
         Pair copy = p;
         Send(copy, phase);
     }
     _delivering = false;
-    Compact();
+    // Ended pairs wait as gaps until they are a quarter of the list, so the index is rebuilt
+    // now and then rather than after every step in which some contact ended.
+    if (_removedPairs > 0 && static_cast<size_t>(_removedPairs) * 4 >= _pairs.size()) Compact();
 }
 
 void PhysicsWorld::Send(const Pair& pair, Phase phase) {
-    if (phase == Phase::Stay) {
-        auto bit = pair.trigger ? Component::UsesTriggerStay : Component::UsesCollisionStay;
-        if (!AnyoneListens(pair.a, bit) && !AnyoneListens(pair.b, bit)) return;
-    }
     if (pair.trigger) {
         auto sendTo = [phase](Collider2D* self, Collider2D* other) {
             ForListeners(self, [&](GameObject* go) {

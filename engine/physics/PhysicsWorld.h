@@ -73,16 +73,25 @@ private:
         bool trigger = false;
         bool manualSeen = false;       // found by the kinematic trigger scan this step
         bool entered = false;          // Enter delivered
-        bool remove = false;
+        bool remove = false;           // ended: skipped by lookups, dropped at the next compaction
+        // The components made (Engine::componentsMade) when it was found that nobody hears this
+        // pair's lasting contact; 0 when not known. Until a component is added or a contact of the
+        // pair begins again (a collider attached anew), that stays true: listeners only go away.
+        uint64_t silentSince = 0;
     };
 
     PhysicsWorld();
     void SyncBeforeStep(float dt);
+    void SyncColliders();
+    void SyncBody(Rigidbody2D* rb);
+    void ApplyMove(Rigidbody2D* rb, float dt);
+    static void PrefetchBody(const std::vector<Rigidbody2D*>& bodies, size_t i);
     void SyncAfterStep();
     void ScanKinematicTriggers();
     void Deliver();
     void Send(const Pair& pair, Phase phase);
     void Compact();
+    int _removedPairs = 0;  // pairs marked remove and still in _pairs
 
     int FindPair(const Collider2D* a, const Collider2D* b, bool trigger) const;
     Pair& FindOrAddPair(Collider2D* a, Collider2D* b, bool trigger);

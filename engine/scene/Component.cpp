@@ -21,11 +21,16 @@ void Component::SetEnabled(bool enabled) {
     else Engine::DeactivateComponent(this);
 }
 
-void Component::FixedUpdate() { _passes &= static_cast<uint8_t>(~UsesFixedUpdate); }
-void Component::Update() { _passes &= static_cast<uint8_t>(~UsesUpdate); }
-void Component::LateUpdate() { _passes &= static_cast<uint8_t>(~UsesLateUpdate); }
-void Component::OnCollisionStay2D(const Collision2D&) { _passes &= static_cast<uint8_t>(~UsesCollisionStay); }
-void Component::OnTriggerStay2D(Collider2D&) { _passes &= static_cast<uint8_t>(~UsesTriggerStay); }
+void Component::DropPass(PassBits bit) {
+    _passes &= static_cast<uint8_t>(~bit);
+    if (_typePasses) *_typePasses &= static_cast<uint8_t>(~bit);
+}
+
+void Component::FixedUpdate() { DropPass(UsesFixedUpdate); }
+void Component::Update() { DropPass(UsesUpdate); }
+void Component::LateUpdate() { DropPass(UsesLateUpdate); }
+void Component::OnCollisionStay2D(const Collision2D&) { DropPass(UsesCollisionStay); }
+void Component::OnTriggerStay2D(Collider2D&) { DropPass(UsesTriggerStay); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!isActiveAndEnabled() || _destroying) {

@@ -129,12 +129,14 @@ public:
         UsesCollisionStay = 8,
         UsesTriggerStay = 16,
     };
-    // False once the default of that callback has run (the type does not override it).
-    bool uses(PassBits bit) const { return (_passes & bit) != 0; }
+    // False once the default of that callback has run (the type does not override it), on this
+    // component or on any other of the same type: a type that keeps a default keeps it everywhere.
+    bool uses(PassBits bit) const { return (_passes & bit) != 0 && (!_typePasses || (*_typePasses & bit) != 0); }
 
 private:
     friend class GameObject;
     friend class Engine;
+    void DropPass(PassBits bit);
     template <class M>
     static Routines::InvokeKey KeyOf(M method) {
         static_assert(sizeof(M) <= sizeof(Routines::InvokeKey::bytes));
@@ -149,7 +151,12 @@ private:
     bool _enabledCalled = false;  // OnEnable delivered and OnDisable not yet
     bool _started = false;
     bool _startQueued = false;
-    uint8_t _passes = UsesFixedUpdate | UsesUpdate | UsesLateUpdate | UsesCollisionStay | UsesTriggerStay;
+    static constexpr uint8_t AllPasses = UsesFixedUpdate | UsesUpdate | UsesLateUpdate | UsesCollisionStay | UsesTriggerStay;
+    uint8_t _passes = AllPasses;
+    // The passes its type may still use, shared by every component of that type (set when it is
+    // attached): one that never starts (a pooled object kept inactive) leaves the passes as soon
+    // as another of its type shows the type keeps the default.
+    uint8_t* _typePasses = nullptr;
     int _order = 0;          // executionOrder(), cached at attach
     uint64_t _sequence = 0;  // creation order, breaks ties between equal keys
 };

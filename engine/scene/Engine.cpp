@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/platform/AppControl.h"
 #include "engine/platform/Files.h"
@@ -19,13 +21,21 @@ struct PendingDestroy {
     double due;
 };
 
+// The three per-step passes, each with its own list.
+constexpr uint8_t PassBits[] = {Component::UsesFixedUpdate, Component::UsesUpdate, Component::UsesLateUpdate};
+constexpr size_t PassCount = std::size(PassBits);
+
 struct State {
     std::vector<GameObject*> objects;
     std::vector<Component*> behaviours;  // in execution order: key, then creation
+    // Per pass, the behaviours that may still use it, in the same order: a pass walks only these,
+    // and a component whose default callback ran leaves its list at the next walk.
+    std::array<std::vector<Component*>, PassCount> passLists;
     std::vector<Component*> newBehaviours;  // attached since the last pass began
     uint64_t nextSequence = 0;
     int passDepth = 0;  // behaviours is being walked; joining waits
     bool objectsDirty = false, behavioursDirty = false;
+    std::array<bool, PassCount> passListDirty{};
     std::vector<Component*> startQueue, startBuffer;
     std::vector<Ref<Object>> destroyQueue, destroyBuffer;
     std::vector<PendingDestroy> delayed;
@@ -62,6 +72,52 @@ void TellSystemsDestroyed(Object* object) {
     ForEachSystem([object](EngineSystem* system) { system->OnObjectDestroyed(object); });
 }
 
+size_t PassIndex(uint8_t bit) {
+    for (size_t i = 0; i < PassCount; ++i)
+        if (PassBits[i] == bit) return i;
+    return PassCount - 1;
+}
+
+// The passes each component type may still use; entries never move (the map keeps its nodes).
+// Never freed: components attached during exit still look their type up.
+uint8_t* TypePasses(const Component& c, uint8_t all) {
+    static auto* table = new std::unordered_map<std::type_index, uint8_t>();
+    return &table->try_emplace(std::type_index(typeid(c)), all).first->second;
+}
+
+// Clears the places of going components (`going` sorted) in every list a pass walks: one sweep of
+// each list, however many go.
+void ForgetBehaviours(State& s, const std::vector<Component*>& going) {
+    if (going.empty()) return;
+    auto clear = [&](std::vector<Component*>& list) {
+        bool any = false;
+        for (Component*& c : list)
+            if (c && std::binary_search(going.begin(), going.end(), c)) {
+                c = nullptr;
+                any = true;
+            }
+        return any;
+    };
+    if (clear(s.behaviours)) s.behavioursDirty = true;
+    for (size_t i = 0; i < PassCount; ++i)
+        if (clear(s.passLists[i])) s.passListDirty[i] = true;
+    clear(s.newBehaviours);
+}
+
+// Drops the cleared places, outside any walk only.
+void CompactBehaviours(State& s) {
+    if (s.passDepth > 0) return;
+    if (s.behavioursDirty) {
+        std::erase(s.behaviours, nullptr);
+        s.behavioursDirty = false;
+    }
+    for (size_t i = 0; i < PassCount; ++i)
+        if (s.passListDirty[i]) {
+            std::erase(s.passLists[i], nullptr);
+            s.passListDirty[i] = false;
+        }
+}
+
 // Every object of a subtree, parent before children.
 void CollectSubtree(GameObject* root, std::vector<GameObject*>& out) {
     size_t start = out.size();
@@ -79,27 +135,32 @@ void Engine::Register(Component* component) {
     auto& s = S();
     component->_order = component->executionOrder();
     component->_sequence = ++s.nextSequence;
+    component->_typePasses = TypePasses(*component, Component::AllPasses);
     s.newBehaviours.push_back(component);
+}
+
+// Places a component by key in an execution-ordered list: after every entry of a lower or equal key.
+void Engine::InsertByKey(std::vector<Component*>& list, Component* c) {
+    if (list.empty() || list.back()->_order <= c->_order) {
+        list.push_back(c);
+        return;
+    }
+    auto at = std::upper_bound(list.begin(), list.end(), c->_order,
+                               [](int order, const Component* other) { return order < other->_order; });
+    list.insert(at, c);
 }
 
 // Components attached since the last pass take their places by key before the next pass begins.
 // Outside any walk of the list only, so a pass never sees its list move.
 void Engine::JoinNewBehaviours() {
     auto& s = S();
-    if (s.newBehaviours.empty() || s.passDepth > 0) return;
-    if (s.behavioursDirty) {
-        std::erase(s.behaviours, nullptr);
-        s.behavioursDirty = false;
-    }
+    if (s.passDepth > 0) return;
+    CompactBehaviours(s);
     for (Component* c : s.newBehaviours) {
         if (!c) continue;
-        if (s.behaviours.empty() || s.behaviours.back()->_order <= c->_order) {
-            s.behaviours.push_back(c);
-            continue;
-        }
-        auto at = std::upper_bound(s.behaviours.begin(), s.behaviours.end(), c->_order,
-                                   [](int order, const Component* other) { return order < other->_order; });
-        s.behaviours.insert(at, c);
+        InsertByKey(s.behaviours, c);
+        for (size_t i = 0; i < PassCount; ++i)
+            if (c->uses(static_cast<Component::PassBits>(PassBits[i]))) InsertByKey(s.passLists[i], c);
     }
     s.newBehaviours.clear();
 }
@@ -140,6 +201,8 @@ const std::vector<GameObject*>& Engine::Objects() {
     }
     return s.objects;
 }
+
+uint64_t Engine::componentsMade() { return S().nextSequence; }
 
 int Engine::objectCount() { return static_cast<int>(Objects().size()); }
 
@@ -217,12 +280,27 @@ void Engine::RunStarts() {
 void Engine::RunPass(uint8_t bit) {
     JoinNewBehaviours();
     auto& s = S();
-    auto& list = s.behaviours;
+    size_t pass = PassIndex(bit);
+    auto& list = s.passLists[pass];
     size_t n = list.size();  // components added during the pass wait for the next one
     ++s.passDepth;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < list.size(); ++i) {  // a Reset inside the pass empties the list
+        // The components lie apart in memory: fetch the flags read below a few entries ahead.
+        constexpr size_t Ahead = 4;
+        if (i + Ahead < n && i + Ahead < list.size())
+            if (const char* next = reinterpret_cast<const char*>(list[i + Ahead])) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+            }
         Component* c = list[i];
-        if (!c || !(c->_passes & bit) || !c->_started || !c->_enabledCalled || c->_destroying) continue;
+        if (!c) continue;
+        if (!c->uses(static_cast<Component::PassBits>(bit))) {
+            // Its type keeps the default: it never needs this pass again.
+            list[i] = nullptr;
+            s.passListDirty[pass] = true;
+            continue;
+        }
+        if (!c->_started || !c->_enabledCalled || c->_destroying) continue;
         switch (bit) {
             case Component::UsesFixedUpdate: c->FixedUpdate(); break;
             case Component::UsesUpdate: c->Update(); break;
@@ -263,11 +341,10 @@ void Engine::DestroyNow(Component* c) {
     TellSystemsDestroyed(c);
     auto& s = S();
     if (c->_startQueued) std::erase(s.startQueue, c);
-    std::replace(s.newBehaviours.begin(), s.newBehaviours.end(), c, static_cast<Component*>(nullptr));
-    auto it = std::find(s.behaviours.begin(), s.behaviours.end(), c);
-    if (it != s.behaviours.end()) {
-        *it = nullptr;
-        s.behavioursDirty = true;
+    {
+        ScratchVector<Component*> going;
+        going->push_back(c);
+        ForgetBehaviours(s, *going);
     }
     auto& comps = go->_components;
     auto owned = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == c; });
@@ -320,6 +397,22 @@ void Engine::DestroyNow(GameObject* root) {
     // Detach the root from its parent or scene before anything is freed.
     if (root->_transform.parent()) root->_transform.DetachFromParent();
     else if (root->_scene) std::erase(root->_scene->_roots, root);
+    {
+        ScratchVector<Component*> going;
+        for (GameObject* g : subtree)
+            for (auto& c : g->_components) going->push_back(c.get());
+        std::sort(going->begin(), going->end());
+        ForgetBehaviours(s, *going);
+    }
+    {
+        // The registry forgets the whole subtree in one sweep too.
+        ScratchVector<GameObject*> going;
+        going->assign(subtree.begin(), subtree.end());
+        std::sort(going->begin(), going->end());
+        for (GameObject*& o : s.objects)
+            if (o && std::binary_search(going->begin(), going->end(), o)) o = nullptr;
+        s.objectsDirty = true;
+    }
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* g = *it;
         for (auto& c : g->_components) {
@@ -327,16 +420,10 @@ void Engine::DestroyNow(GameObject* root) {
             Routines::CancelInvoke(c.get(), nullptr);
             TellSystemsDestroyed(c.get());
             if (c->_startQueued) std::erase(s.startQueue, c.get());
-            auto b = std::find(s.behaviours.begin(), s.behaviours.end(), c.get());
-            if (b != s.behaviours.end()) *b = nullptr;
-            std::replace(s.newBehaviours.begin(), s.newBehaviours.end(), c.get(), static_cast<Component*>(nullptr));
         }
         TellSystemsDestroyed(g);
-        auto o = std::find(s.objects.begin(), s.objects.end(), g);
-        if (o != s.objects.end()) *o = nullptr;
         delete g;
     }
-    s.behavioursDirty = s.objectsDirty = true;
 }
 
 void Engine::FlushDestroyed() {
@@ -366,10 +453,7 @@ void Engine::FlushDestroyed() {
         }
         s.destroyBuffer.clear();
     }
-    if (s.behavioursDirty && s.passDepth == 0) {
-        std::erase(s.behaviours, nullptr);
-        s.behavioursDirty = false;
-    }
+    CompactBehaviours(s);
     if (s.objectsDirty) {
         std::erase(s.objects, nullptr);
         s.objectsDirty = false;
@@ -460,6 +544,8 @@ void Engine::Reset() {
     }
     s.objects.clear();
     s.behaviours.clear();
+    for (auto& list : s.passLists) list.clear();
+    s.passListDirty = {};
     s.newBehaviours.clear();
     s.passDepth = 0;
     s.startQueue.clear();

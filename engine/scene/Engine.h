@@ -73,6 +73,8 @@ public:
     }
     static GameObject* Find(std::string_view name);  // first active object with that name
     static const std::vector<GameObject*>& Objects();
+    // How many components have been attached since start-up: a change means new listeners may exist.
+    static uint64_t componentsMade();
     static int objectCount();
 
 private:
@@ -83,6 +85,7 @@ private:
     static void Register(Component* component);
     static void QueueStart(Component* component);
     static void JoinNewBehaviours();
+    static void InsertByKey(std::vector<Component*>& list, Component* c);
     static void WakeInOrder(std::vector<Component*>& waking);
     static void RequestDestroy(Object* object, float delay);
     static void RunStarts();

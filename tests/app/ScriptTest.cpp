@@ -66,7 +66,7 @@ TEST(ScriptParserTest, EveryBadLineIsNamedWithItsNumber) {
         {"dropdown Language -1\n", "script line 1: dropdown needs an option index of 0 or more, not \"-1\""},
         {"dropdown Language German\n", "script line 1: dropdown needs an option index of 0 or more, not \"German\""},
         {"tap-ui \"Settings Button\n", "script line 1: a quoted argument has no closing \""},
-        {"tap-ui Settings Button\n", "script line 1: tap-ui needs PATH"},
+        {"tap-ui Settings Button\n", ""},  // unquoted words are one path too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -257,6 +257,47 @@ TEST_F(ScriptRunTest, TheClockMovesTenSecondsInATenSecondRun) {
     EXPECT_NEAR(static_cast<double>(*b - *a) / WallClock::TicksPerSecond, 10.0, 0.001);
     EXPECT_EQ(lines[1]["frame"].get<int>() - lines[0]["frame"].get<int>(), 600);
     EXPECT_LT(*a - *WallClock::ParseIso8601("2030-06-01T12:00:00Z"), WallClock::TicksPerSecond);
+}
+
+// From a fresh start with 500 coins and 100 XP: 3 of Beliza's 5 Warrior mercenaries (10 coins
+// each) and its food supply (20 food for 15 coins), then 2 Warriors up one level (5 XP and 5 coins
+// each), all through the screens as a player taps them.
+TEST_F(ScriptRunTest, TheMarketAndTheArmyMenuBuyAndUpgradeThroughTheirScreens) {
+    if (game.empty()) GTEST_SKIP() << "the vask binary is not built";
+    const std::string folder = data.File("market");
+    ASSERT_TRUE(Files::WriteText(Files::Join(folder, "worlds/default/currency_cache.json"),
+                                 R"({"balances":{"COIN":500,"FOOD":80,"XP":100},"metadata":{"__WORLD_LOCAL_SEEDED__":"1"}})"));
+    const std::string script =
+        "open-market main.ctr_beliza\nseconds 1\ntap-ui Market/UnitCard_0\nframes 2\nslider Market/Slider 3\n"
+        "tap-ui Market/Buy\nframes 2\ntap-ui Market/Tab_Supplies\nseconds 1\ntap-ui Market/Supply_0/Buy\nframes 2\n"
+        "tap-ui Market/Close\nseconds 1\n"
+        "tap 92 92\nseconds 1\n"  // the HUD's army button, at the bottom left
+        "tap-ui ArmyMenu/Row_0\nframes 2\nslider ArmyMenu/Slider 2\ntap-ui ArmyMenu/Upgrade\nframes 2\nstate\nquit\n";
+    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    auto lines = StateLines();
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(lines[0]["army"], nlohmann::json::parse(R"([{"class":"Warrior","level":1,"count":13,"xp":0},
+        {"class":"Warrior","level":2,"count":2,"xp":0},{"class":"Archer","level":1,"count":4,"xp":0}])"));
+    auto file = [&](const std::string& name) {
+        return nlohmann::json::parse(Files::ReadText(Files::Join(folder, "worlds/default/" + name)).value_or(""), nullptr,
+                                     false);
+    };
+    EXPECT_EQ(file("currency_cache.json")["balances"], nlohmann::json::parse(R"({"COIN":445,"FOOD":100,"XP":90})"));
+    EXPECT_EQ(file("shop_offer_progress.json"),
+              nlohmann::json::parse(R"({"Supply_Food__main.ctr_beliza":{"purchasesMade":1,"lastPurchaseTimeBinary":0}})"));
+    auto garrisons = file("garrisons.json");
+    auto counts = [&](const char* id) {
+        std::vector<std::pair<int, int>> stacks;  // count, first upgrade slot
+        for (const auto& s : garrisons[id]["garrisonUnitsSave"])
+            stacks.emplace_back(s["unitCount"].get<int>(), s["unitUpgrades"][0].get<int>());
+        return stacks;
+    };
+    EXPECT_EQ(counts("Player"), (std::vector<std::pair<int, int>>{{13, -1}, {2, 0}, {4, -1}}));
+    EXPECT_EQ(counts("main.ctr_beliza.merc"), (std::vector<std::pair<int, int>>{{2, -1}}));
+
+    // A settlement the map does not hold stops the script at its line.
+    EXPECT_EQ(Run("open-market main.nowhere\nstate\n", "--headless", folder), 3);
+    EXPECT_NE(err.find("script line 1: open-market: no settlement \"main.nowhere\" on the map"), std::string::npos) << err;
 }
 
 // The shop restocks at start for the day before and again at 04:00 UTC; an advertisement asked

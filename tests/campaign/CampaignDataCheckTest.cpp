@@ -160,6 +160,17 @@ protected:
         Write("Settlements/twin_b", R"({"settlementId":" Test.Twin","OwnerType":2,"Garrison":5})");
         Write("Settlements/unused", R"({"settlementId":"test.unused","OwnerType":2})");
         Write("Units/corrupt", "{ not json");
+        Files::CreateFolder(Files::Join(_folder.path(), "Shop"));
+        Write("Shop/Offer_BattleAd", R"({"rewardID":"COIN","rewardAmount":5,"useRewardedAdAsPrice":true,"adReason":3,
+            "adRewardAmount":5})");
+        Write("Shop/Offer_ShortAd", R"({"rewardID":"GEM","rewardAmount":10,"hasSpecialRewardAmount":true,
+            "specialRewardAmount":15,"useRewardedAdAsPrice":true,"adReason":1,"adRewardAmount":10})");
+        Write("Shop/Offer_HugeEnergy", R"({"rewardID":"OTHER","otherRewardID":"ENERGY","rewardAmount":5000000000})");
+        Write("Shop/Offer_Twice", R"({"useMultipleCurrenciesAsPrice":true,"rewardID":"COIN","rewardAmount":1,
+            "currencyPrices":[{"currencyId":"GEM","amount":1},null,{"currencyId":"OTHER","otherCurrencyId":"GEM","amount":2}]})");
+        Write("Shop/Offer_Fine", R"({"rewardID":"GEM","rewardAmount":3,"useRewardedAdAsPrice":true,"adReason":1,
+            "adRewardAmount":3,"useMultipleCurrenciesAsPrice":true,"currencyPrices":[{"currencyId":"GEM"},{"currencyId":"GEM"}]})");
+        Write("Shop/ShopScreen", R"({"offers":["Shop/Offer_Fine","Shop/Offer_Gone"]})");
         Write("Battle/BattleNPCData", R"({"_npcs":[{"npcType":1,"IS_AUTO_FINDING_NEW_ENEMIES":false,
             "CONST_ATTACK_DISPERSION":3,"CONST_DISTANCE_TO_START_ATTACKING":0,"CONST_SPEED_OF_MOVE_DISPERSION":0.5}]})");
     }
@@ -210,8 +221,15 @@ TEST_F(BrokenDataTest, EveryFaultIsReportedWithoutACrash) {
         {L::Warning, "worlds/default/SettlementLayout", "legacy settlement main.ctr_beliza is missing"},
         {L::Info, "Settlements/unused", "no world layout places this settlement"},
         {L::Warning, "Sprites/Units/Undrawn", "no atlas holds this sprite"},
+        {L::Error, "Shop/Offer_BattleAd", "priced by an advertisement whose reason 3 grants nothing itself"},
+        {L::Error, "Shop/Offer_ShortAd", "its advertisement pays 10 but its card shows 15"},
+        {L::Error, "Shop/Offer_HugeEnergy", "energy reward 5000000000 is outside 32 bits"},
+        {L::Error, "Shop/Offer_Twice", "its price names GEM twice"},
+        {L::Error, "Shop/ShopScreen", "lists a missing offer \"Shop/Offer_Gone\""},
     };
     for (const Case& c : cases) EXPECT_TRUE(r.Has(c.level, c.record, c.fragment)) << c.record << ": " << c.fragment;
+    // An advertisement price ignores its currency list, and a sound offer is not reported.
+    for (const DataIssue& i : r.issues) EXPECT_NE(i.record, "Shop/Offer_Fine") << i.message;
 }
 
 TEST_F(BrokenDataTest, BrokenClassesAreHandledByTheUnitModel) {

@@ -352,11 +352,13 @@ TEST_F(DamagedSavesTest, AnUndamagedFolderComesThroughAsItWas) {
     const Snapshot& player = Player().files;
     // The six files above, the settlements file, the party's map position, the default world's
     // two garrison migration markers written when its settlements first load, its diplomacy, the
-    // shop's last restock and the cloud stand-in's player.
-    ASSERT_EQ(player.size(), 13u);
+    // shop's last restock and the progress of its limited offers, which that restock resets, and the
+    // cloud stand-in's player.
+    ASSERT_EQ(player.size(), 14u);
     ASSERT_TRUE(player.count("cloud_standin.json"));
     ASSERT_TRUE(player.count("worlds/default/diplomacy.json"));
     ASSERT_TRUE(player.count("shop_last_refresh.json"));
+    ASSERT_TRUE(player.count("shop_offer_progress.json"));
     ASSERT_TRUE(player.count("worlds/default/player_map_position.json"));
     ASSERT_TRUE(player.count("worlds/default/settlements.json"));
     // Starting again changes nothing.

@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "EconomyTestSupport.h"
 #include "TestSupport.h"
 #include "campaign/CampaignManagerLink.h"
 #include "core/EventBusService.h"
@@ -44,21 +45,6 @@ public:
         ready = false;
         placements.push_back(placement);
     }
-};
-
-// Balances and energy grants, as the campaign manager would keep them.
-class FakeCampaign final : public ICampaignManagerLink {
-public:
-    std::map<std::string, int64_t> balances;
-    std::vector<int> energyGrants;
-    const UnitClassSO* GetUnitClassSO(UnitClass) const override { return nullptr; }
-    UnitClass GetUnitClassEnum(const UnitClassSO*) const override { return UnitClass::None; }
-    int64_t GetResourceBalance(const std::string& id, int64_t fallback) const override {
-        auto it = balances.find(id);
-        return it == balances.end() ? fallback : it->second;
-    }
-    void SetResourceBalance(const std::string& id, int64_t value, bool) override { balances[id] = value; }
-    void AddEnergy(int amount) override { energyGrants.push_back(amount); }
 };
 
 // What one request heard.

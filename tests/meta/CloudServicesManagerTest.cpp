@@ -245,6 +245,27 @@ TEST_F(CloudServicesManagerTest, AManagerDestroyedWhileTheCoreInitialisesStopsTh
     EXPECT_EQ(log.Count(LogLevel::Exception), 0);
 }
 
+TEST_F(CloudServicesManagerTest, AManagerSwitchedOffMidRunEndsItsTasksAndStartsOverOnceBack) {
+    ScriptedCloud cloud;
+    cloud.holdInit = true;
+    CloudServices::Install(&cloud, &cloud, &cloud);
+    CloudServicesManager* manager = MakeManager();
+    Frames(2);
+    AsyncResult<void> task = manager->InitializeAsync();
+    manager->gameObject()->SetActive(false);  // its routines stop here
+    Frames(1);
+    EXPECT_TRUE(task.IsDone()) << "whoever waits on it is not left hanging";
+    EXPECT_FALSE(manager->hasInitializeTask());
+
+    manager->gameObject()->SetActive(true);
+    AsyncResult<void> again = manager->InitializeAsync();
+    EXPECT_FALSE(again == task) << "a run cut short is not handed out again";
+    cloud.FinishHeldInit();
+    Frames(2);
+    EXPECT_TRUE(again.Succeeded());
+    EXPECT_TRUE(manager->IsSignedIn());
+}
+
 TEST_F(CloudServicesManagerTest, TheUpgradeRunsThePlatformSignInAgainAndSaysWhetherItUpgraded) {
     ScriptedCloud cloud;
     cloud.status = PlatformGamesSignInStatus::Canceled;

@@ -52,6 +52,7 @@ class StartedGameTest : public RegistryTest {
 protected:
     void SetUp() override {
         RegistryTest::SetUp();
+        BeforeGameStarts();
         ResetGameState();
         Input::Install();
         Input::ResetState();
@@ -73,6 +74,9 @@ protected:
         RegistryTest::TearDown();
         ClearGameState();
     }
+
+    // For a case's saves, written into the empty data folder before the game reads it.
+    virtual void BeforeGameStarts() {}
 
     GameManager* gm = nullptr;
     PlayerController* party = nullptr;

@@ -218,16 +218,52 @@ TEST_F(SettingsPanelTest, TheReturnsAskTheMainMenuAndDeleteNothing) {
         EXPECT_EQ(log.Lines().size(), 0u);
     }
     GameObject* menuObject = GameObject::Create("MainMenuManager");
-    menuObject->AddComponent<MainMenuManager>();
+    MainMenuManager* menu = menuObject->AddComponent<MainMenuManager>();
+    GameObject* menuCanvas = GameObject::Create("Main Menu");
+    menu->mainMenuCanvas = menuCanvas;
     Frames(1);
     for (void (SettingsPanel::*action)() :
          {&SettingsPanel::ClearLocalData, &SettingsPanel::ReturnToMainMenu, &SettingsPanel::ResetActiveWorldData}) {
-        LogCapture log;
+        menuCanvas->SetActive(false);
         (panel->*action)();
-        EXPECT_TRUE(log.Contains("MainMenuManager")) << "the return reaches the menu";
+        EXPECT_TRUE(menu->IsMainMenuVisible()) << "the return reaches the menu";
     }
     EXPECT_EQ(Files::ReadText(data.File("settlements.json")).value_or(""), "{\"kept\": true}");
     EXPECT_EQ(Prefs::GetInt("FirstLaunch", 1), 0);
+}
+
+TEST_F(SettingsPanelTest, APanelThatGoesBeforeItsControlsLeavesNoHandlerOnThem) {
+    SettingsPanel* panel = BuildPanel();
+    Toggle* medium = panel->mediumToggle.get();
+    Slider* music = panel->musicSlider.get();
+    Slider* sfx = panel->sfxSlider.get();
+    Button* mainMenu = panel->clearDataButton.get();
+    Dropdown* language = panel->languageDropdown.get();
+    GameObject* popup = panel->gameObject();
+    Object::Destroy(panel);  // the panel alone: its controls stay in the scene
+    Frames(1);
+    ASSERT_EQ(SettingsPanel::Current(), nullptr);
+    Prefs::DeleteAll();
+    LogCapture log;
+    // Whatever the controls still call must not reach the panel that went.
+    medium->SetIsOn(true);
+    music->SetValue(0.25f);
+    sfx->SetValue(0.5f);
+    mainMenu->onClick.Invoke();
+    language->SetValue(1);
+    AppControl::SetHeadless(true);
+    for (const char* button : {"Close", "Policy", "Community", "Quit"})
+        popup->transform().Find(button)->gameObject()->GetComponent<Button>()->onClick.Invoke();
+    AppControl::SetHeadless(false);
+    EXPECT_FALSE(log.Contains("open-url"));
+    EXPECT_FALSE(AppControl::QuitRequested());
+    EXPECT_FALSE(Prefs::HasKey(GameQualitySettings::PrefKey));
+    EXPECT_FALSE(Prefs::HasKey(VaskGameAudio::PrefMusicVolume));
+    EXPECT_FALSE(Prefs::HasKey(VaskGameAudio::PrefSfxVolume));
+    EXPECT_FALSE(Prefs::HasKey(LocaleDropdownController::LocalePrefKey));
+    for (int listeners : {medium->onValueChanged.listenerCount(), music->onValueChanged.listenerCount(),
+                          sfx->onValueChanged.listenerCount(), language->onValueChanged.listenerCount()})
+        EXPECT_EQ(listeners, 0);
 }
 
 TEST_F(SettingsPanelTest, ThePagesOpenTheConfiguredAddressesAndQuitEndsTheRunNormally) {

@@ -14,6 +14,7 @@
 #include "engine/input/SyntheticInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -171,6 +172,21 @@ TEST_F(TapThroughPanelsTest, APressThatBeginsOverTheInterfaceKeepsItsWholeGestur
     Vector3 screen = Camera::main()->WorldToScreenPoint(goal);
     Click({screen.x, screen.y}, 50);
     EXPECT_TRUE(party->IsMoving());
+}
+
+TEST_F(TapThroughPanelsTest, AnOpenMainPopupTakesTheTapsThatMissIt) {
+    GameObject* shopButton = Engine::Find("Shop Button");
+    ASSERT_NE(shopButton, nullptr);
+    Click(CentreOf(shopButton->GetComponent<Button>()), 600);
+    // Beside the shop's panel, over the map: the screen lock behind the popup takes the tap.
+    const Vector2 besidePanel{20, Screen::height() * 0.5f};
+    Click(besidePanel, 200);
+    EXPECT_FALSE(party->IsMoving());
+    GameObject* close = Engine::Find("Close");
+    ASSERT_NE(close, nullptr);
+    Click(CentreOf(close->GetComponent<Button>()), 600);
+    Click(besidePanel, 100);
+    EXPECT_TRUE(party->IsMoving()) << "with the popup gone the same tap walks the party";
 }
 
 }  // namespace

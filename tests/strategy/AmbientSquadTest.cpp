@@ -602,6 +602,23 @@ TEST_F(AmbientSquadTest, ATemplateWithoutAControllerIsDestroyedAndTriedAgain) {
     EXPECT_NE(spawner->ActiveSquad(), nullptr);
 }
 
+TEST_F(AmbientSquadTest, ATemplateThatMakesNothingLeavesNoIdForTheNextSquad) {
+    Spawner* spawner = AddSpawner("test.sands");
+    spawner->squadTemplate = [](Transform*) -> GameObject* { return nullptr; };
+    LogCapture log;
+    spawner->TrySpawn();
+    EXPECT_EQ(spawner->ActiveSquad(), nullptr);
+    EXPECT_TRUE(log.Contains("AmbientSettlementSpawner: The squad template of 'test.sands' must have an "
+                             "AmbientSquadController.",
+                             LogLevel::Warning));
+    EXPECT_EQ(AmbientSquadSpawnContext::PendingCount(), 0u);
+    // A scene squad woken afterwards keeps its own id instead of the lost copy's.
+    GameObject* go = BuildAmbientSquadTemplate(nullptr);
+    go->GetComponent<PersistentId>()->customId = GameManager::TutorialNpcGarrisonId;
+    go->SetActive(true);
+    EXPECT_EQ(go->GetComponent<Garrison>()->garrisonId, GameManager::TutorialNpcGarrisonId);
+}
+
 TEST_F(AmbientSquadTest, ARemovedSquadTakesItsGarrisonAndMarkerWithIt) {
     AmbientSquadController* squad = MakeSquad("removed", RelationshipType::Enemy, true, 3);
     squad->TryEngageOverlappingPlayer(PartyCollider());

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The campaign markers from the strategy runner: after two day ends on an empty data folder the first
 # campaigns show (between computer factions, so the party may not engage them); and a campaign on a
-# player town, whose marker marches while the party walks, arrives days early and lays its siege.
+# player town, whose marker marches while the party walks, arrives days early and lays its siege,
+# which the threat indicators then point at.
 # usage: markers_walk.sh VASK_STRATEGY WALK_DATA WORK_DIR
 set -e
 runner=$1
@@ -18,4 +19,6 @@ grep -q '"day":2,' "$work/walk.json" || { echo "a day ended during the walk"; ex
 grep -q '"campaigns":\[\]' "$work/walk.json" || { echo "the campaign did not arrive"; exit 1; }
 grep -q 'Player settlement siege started: Sands -> main.ctr_beliza' "$work/walk.json" || { echo "no siege of the town"; exit 1; }
 grep -q '"markers":\[{"id":"siege_4_main.ctr_beliza_2","mode":"Siege"' "$work/walk.json" || { echo "no siege marker"; exit 1; }
-echo "markers: campaigns show after two days; a walked-to campaign arrives early and besieges"
+grep -q '"threats":\[{"key":"Siege:siege_4_main.ctr_beliza_2","badge":"5d","shown":true,' "$work/walk.json" ||
+    { echo "no threat indicator for the siege, out of view behind the walked party"; exit 1; }
+echo "markers: campaigns show after two days; a walked-to campaign arrives early and besieges; its threat shows"

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
+#include "campaign/SettlementController.h"
 #include "campaign/SettlementDataSO.h"
 #include "campaign/SettlementsData.h"
 #include "core/EventBusService.h"
@@ -18,6 +19,7 @@
 #include "core/WorldSaveContext.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
 
 namespace vask::test {
@@ -121,6 +123,27 @@ protected:
         d->assetName = "Settlements/test/" + id;
         d->defenseStackSeeds.push_back({garrison, UnitClass::Warrior, -1, -1, -1, -1});
         return d;
+    }
+
+    // A settlement as the map spawns it: city garrison on its object, mercenaries on a child.
+    SettlementController* MakeSettlement(const std::string& id, Vector3 at = {}) {
+        const SettlementDataSO* def = nullptr;
+        for (auto& d : defs)
+            if (d->settlementId == id) def = d.get();
+        GameObject* go = GameObject::CreateInactive(id);
+        go->transform().SetPosition(at);
+        go->AddComponent<Garrison>();
+        GameObject* mercObject = GameObject::Create("Mercenaries", &go->transform());
+        auto* merc = mercObject->AddComponent<Garrison>();
+        GameObject* visual = GameObject::Create("Visual", &go->transform());
+        auto* sprite = visual->AddComponent<SpriteRenderer>();
+        auto* controller = go->AddComponent<SettlementController>();
+        controller->_mercGarrison = merc;
+        controller->settlementVisual = sprite;
+        controller->battleMarkerTemplate = [](Transform* parent) { return GameObject::Create("Battle Marker", parent); };
+        controller->ConfigureRuntime(def, id + ".city", id + ".merc");
+        go->SetActive(true);
+        return controller;
     }
 
     SettlementsData* Install() {

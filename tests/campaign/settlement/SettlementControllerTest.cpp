@@ -39,27 +39,6 @@ protected:
         Prefs::DeleteAll();
     }
 
-    // A settlement as the map spawns it: city garrison on its object, mercenaries on a child.
-    SettlementController* MakeSettlement(const std::string& id, Vector3 at = {}) {
-        const SettlementDataSO* def = nullptr;
-        for (auto& d : defs)
-            if (d->settlementId == id) def = d.get();
-        GameObject* go = GameObject::CreateInactive(id);
-        go->transform().SetPosition(at);
-        go->AddComponent<Garrison>();
-        GameObject* mercObject = GameObject::Create("Mercenaries", &go->transform());
-        auto* merc = mercObject->AddComponent<Garrison>();
-        GameObject* visual = GameObject::Create("Visual", &go->transform());
-        auto* sprite = visual->AddComponent<SpriteRenderer>();
-        auto* controller = go->AddComponent<SettlementController>();
-        controller->_mercGarrison = merc;
-        controller->settlementVisual = sprite;
-        controller->battleMarkerTemplate = [](Transform* parent) { return GameObject::Create("Battle Marker", parent); };
-        controller->ConfigureRuntime(def, id + ".city", id + ".merc");
-        go->SetActive(true);
-        return controller;
-    }
-
     // The player's army, registered under the campaign manager's player id.
     Garrison* MakePlayerArmy(int count) {
         Garrison* g = MakeGarrison("Player", {Stack(UnitClass::Warrior, count)});

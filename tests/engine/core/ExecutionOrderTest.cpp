@@ -154,5 +154,68 @@ TEST_F(ExecutionOrderTest, ComponentsMadeDuringAPassJoinTheNextInTheirPlace) {
     EXPECT_EQ(Calls("Update"), (Names{"bootstrap", "maker"}));
 }
 
+TEST_F(ExecutionOrderTest, PassesVisitOnlyTheirUsersAndKeepThemInOrderThroughChanges) {
+    // Types that use one pass each, between full ones: every pass keeps key, then creation, order
+    // while components are switched off and on, made and destroyed.
+    class UpdateOnly : public Component {
+    public:
+        explicit UpdateOnly(std::string n) : name(std::move(n)) {}
+        std::string name;
+        void Update() override { journal.push_back("Update:" + name); }
+    };
+    class LateOnly : public Component {
+    public:
+        explicit LateOnly(std::string n) : name(std::move(n)) {}
+        std::string name;
+        void LateUpdate() override { journal.push_back("LateUpdate:" + name); }
+    };
+    GameObject::Create("l")->AddComponent<Labels200>("labels");
+    GameObject* u1 = GameObject::Create("u1");
+    u1->AddComponent<UpdateOnly>("u1");
+    GameObject::Create("b")->AddComponent<Bootstrap>("bootstrap");
+    GameObject::Create("late")->AddComponent<LateOnly>("late");
+    auto* a = GameObject::Create("a")->AddComponent<Ordered>("a");
+    Engine::Step(0.02f);
+    journal.clear();
+    Engine::Step(0.02f);
+    EXPECT_EQ(Calls("FixedUpdate"), (Names{"bootstrap", "a", "labels"}));
+    EXPECT_EQ(Calls("Update"), (Names{"bootstrap", "u1", "a", "labels"}));
+    EXPECT_EQ(Calls("LateUpdate"), (Names{"bootstrap", "late", "a", "labels"}));
+
+    a->SetEnabled(false);
+    journal.clear();
+    Engine::Step(0.02f);
+    EXPECT_EQ(Calls("Update"), (Names{"bootstrap", "u1", "labels"}));
+
+    a->SetEnabled(true);
+    GameObject::Create("u2")->AddComponent<UpdateOnly>("u2");
+    Object::Destroy(u1);
+    Engine::Step(0.02f);  // u1 goes at the end of this frame; u2 starts in the next
+    journal.clear();
+    Engine::Step(0.02f);
+    EXPECT_EQ(Calls("Update"), (Names{"bootstrap", "a", "u2", "labels"}));
+    EXPECT_EQ(Calls("LateUpdate"), (Names{"bootstrap", "late", "a", "labels"}));
+}
+
+TEST_F(ExecutionOrderTest, AComponentThatNeverStartsLeavesThePassesItsTypeDoesNotUse) {
+    // Kept inactive (as a pooled object is), a plain component never runs a default itself; once
+    // another of its type has, it is known not to use those passes. A type that overrides keeps them.
+    class Plain : public Component {};
+    GameObject::Create("active")->AddComponent<Plain>();
+    GameObject* pooled = GameObject::CreateInactive("pooled");
+    auto* idle = pooled->AddComponent<Plain>();
+    auto* ordered = pooled->AddComponent<Ordered>("ordered");
+    Engine::Step(0.02f);
+    for (auto bit : {Component::UsesFixedUpdate, Component::UsesUpdate, Component::UsesLateUpdate}) {
+        EXPECT_FALSE(idle->uses(bit));
+        EXPECT_TRUE(ordered->uses(bit));
+    }
+    EXPECT_TRUE(idle->uses(Component::UsesCollisionStay));  // no Plain has been told of a contact yet
+    pooled->SetActive(true);
+    journal.clear();
+    Engine::Step(0.02f);
+    EXPECT_EQ(Calls("Update"), (Names{"ordered"}));
+}
+
 }  // namespace
 }  // namespace vask

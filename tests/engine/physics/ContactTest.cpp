@@ -337,5 +337,47 @@ INSTANTIATE_TEST_SUITE_P(Sides, LastingContactTest,
                                            LastingCase{"TriggerNewer", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PhysicsTest, LastingContactReachesAListenerAddedWhileItLasts) {
+    // A ball resting in a trigger zone, heard by nobody at first: once a listener is added, to
+    // either side, it hears the lasting contact every step.
+    for (bool onZone : {false, true}) {
+        SCOPED_TRACE(onZone ? "listener on the zone" : "listener on the ball");
+        Engine::Reset();
+        GameObject* zone = MakeZone();
+        GameObject* ball = Make("Ball", {0, 0});
+        ball->AddComponent<Rigidbody2D>();
+        ball->AddComponent<CircleCollider2D>(0.25f);
+        Steps(5);
+        int heard = 0;
+        (onZone ? zone : ball)->AddComponent<Ear>()->heard = &heard;
+        Steps(4);
+        EXPECT_EQ(heard, 4);
+    }
+}
+
+TEST_F(PhysicsTest, PairThatEndsAndBeginsAgainIsEnteredAgain) {
+    // Many short contacts end while others go on: each new touch is an enter of its own.
+    GameObject* zone = MakeZone();
+    auto* zoneLog = zone->AddComponent<ContactLog>();
+    GameObject* ball = Make("Ball", {-3, 0});
+    auto* rb = ball->AddComponent<Rigidbody2D>();
+    ball->AddComponent<CircleCollider2D>(0.25f);
+    GameObject* resting = nullptr;
+    for (int i = 0; i < 6; ++i) {  // enough lasting pairs that an ended one waits as a gap
+        resting = Make("Resting", {-0.75f + 0.3f * static_cast<float>(i), 0.6f});
+        resting->AddComponent<Rigidbody2D>();
+        resting->AddComponent<CircleCollider2D>(0.1f);
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        rb->SetLinearVelocity({pass % 2 == 0 ? 10.0f : -10.0f, 0});
+        Steps(60);
+    }
+    EXPECT_EQ(zoneLog->Count("TriggerEnter:Ball"), 3);
+    EXPECT_EQ(zoneLog->Count("TriggerExit:Ball"), 3);
+    EXPECT_EQ(zoneLog->Count("TriggerEnter:Resting"), 6);
+    EXPECT_EQ(zoneLog->Count("TriggerExit:Resting"), 0);
+    EXPECT_TRUE(resting->GetComponent<Rigidbody2D>()->IsTouching(*zone->GetComponent<Collider2D>()));
+}
+
 }  // namespace
 }  // namespace vask::test

@@ -128,7 +128,8 @@ TEST(PackagedSpritesTest, EveryAtlasSpriteLoadsInsideItsTextureAndShowsSomething
     // The skin's stretchable pieces are sliced; the inline icons of rich text come from the icon atlas.
     for (const char* sliced : {"Sprites/UI/Panel", "Sprites/UI/PopupFrame", "Sprites/UI/Button", "Sprites/UI/InputField"})
         EXPECT_TRUE(SpriteRegistry::Get(sliced)->hasBorder()) << sliced;
-    for (const char* icon : {"IconCoin", "IconArrowLeft", "IconArrowRight", "IconAd", "IconEnergy"}) {
+    for (const char* icon : {"IconCoin", "IconArrowLeft", "IconArrowRight", "IconAd", "IconWatchAd", "IconEnergy",
+                             "StatCoinConsumption", "StatFoodConsumption"}) {
         auto inline_ = TextSprites::Find(icon);
         ASSERT_NE(inline_, nullptr) << icon;
         EXPECT_EQ(inline_->texture(), SpriteRegistry::Get(std::string("Sprites/Icons/") + icon)->texture());
