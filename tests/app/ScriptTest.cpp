@@ -220,7 +220,7 @@ TEST_F(ScriptRunTest, GemsUnlockEuropeAndItsSaveIsDeletedFromTheMenu) {
         "tap-ui WorldCard_europe/UnlockGems\nframes 2\nstate\n"
         "tap-ui WorldCard_europe/Play\nseconds 3\nstate\n"
         "main-menu\ntap-ui WorldCard_europe/DeleteSave\nframes 2\ntap-ui DeleteSaveDialog/Confirm\nframes 2\nstate\nquit\n";
-    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    ASSERT_EQ(Run(script, "--headless --no-tutorial", folder), 0) << err;
     auto lines = StateLines();
     ASSERT_EQ(lines.size(), 5u) << out;
     EXPECT_EQ(lines[0]["activeWorld"], "default");
@@ -273,7 +273,7 @@ TEST_F(ScriptRunTest, TheMarketAndTheArmyMenuBuyAndUpgradeThroughTheirScreens) {
         "tap-ui Market/Close\nseconds 1\n"
         "tap 92 92\nseconds 1\n"  // the HUD's army button, at the bottom left
         "tap-ui ArmyMenu/Row_0\nframes 2\nslider ArmyMenu/Slider 2\ntap-ui ArmyMenu/Upgrade\nframes 2\nstate\nquit\n";
-    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    ASSERT_EQ(Run(script, "--headless --no-tutorial", folder), 0) << err;
     auto lines = StateLines();
     ASSERT_EQ(lines.size(), 1u) << out;
     EXPECT_EQ(lines[0]["army"], nlohmann::json::parse(R"([{"class":"Warrior","level":1,"count":13,"xp":0},
