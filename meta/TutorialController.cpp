@@ -56,11 +56,14 @@ void PlayCollisionSound() {
 }
 void SetPlayerInput(bool on) { InputManager::TogglePlayerActions(on); }
 
-// Where battles are fought: the registered battle manager's position.
+// Where battles are fought: the registered battle manager's field (its own object stays at the
+// origin while the field lies away from the campaign map).
 Vector3 BattlefieldPosition() {
     BattleFlow* flow = BattleFlow::Current();
     BattleManager* manager = flow ? flow->battleManager() : nullptr;
-    return manager ? manager->transform().position() : Vector3{};
+    if (!manager) return {};
+    if (GameObject* field = manager->_battleMap.get()) return field->transform().position();
+    return manager->transform().position();
 }
 
 MapManager* RegisteredMap() { return SingletonService::TryGet<MapManager>(); }
@@ -312,6 +315,7 @@ Routine TutorialController::SettlementShopUnitFocusRoutine() {
         Canvas::ForceUpdateCanvases();
     }
     _settlementShopUnitFocusRoutine = {};
+    ResolveLateReferences();  // the market makes its cards at each opening
     if (!unitsTabShown) {
         AbortTutorialWithError(Aborted("Could not switch settlement shop to the units tab."));
         co_return;
