@@ -174,7 +174,7 @@ TutorialController* BuildTutorialObjects(const MapHud& hud) {
     Place(hint->targetText->rectTransform(), {0.5f, 0}, {0, 40});
     Button* skip = UiFactory::CreateButton("Skip", panel, "", {240, 110});
     // At the right edge, clear of the map's corner buttons and the battle's Play.
-    Place(skip->rectTransform(), {1, 0.5f}, {-24, -220});
+    Place(skip->rectTransform(), {1, 0.5f}, {-24, 60});
     if (TextLabel* label = skip->GetComponentInChildren<TextLabel>(true))
         label->SetLocalizedString(LocalizedString("Main UI", "Tutorial_Skip"));
 
