@@ -31,6 +31,7 @@
 #include "engine/text/TextLayout.h"
 #include "engine/time/Time.h"
 #include "engine/ui/AdCard.h"
+#include "meta/TutorialController.h"
 
 namespace vask {
 
@@ -144,6 +145,7 @@ int RunApp(int argc, char** argv) {
     }
     if (cl->clock) ScriptClock::Instance().SetUtc(*cl->clock);
     if (!cl->dataDir.empty()) Files::SetDataFolder(cl->dataDir);
+    TutorialController::SetArmingAllowed(!cl->noTutorial);
     Files::CheckDataFolderWritable();
     Log::Info("Vask starting; data folder {}", Files::DataFolder());
 

@@ -32,6 +32,9 @@
 #include "engine/ui/Slider.h"
 #include "map/CameraController.h"
 #include "map/PlayerController.h"
+#include "engine/platform/Prefs.h"
+#include "meta/TutorialController.h"
+#include "meta/TutorialProgress.h"
 #include "meta/MainMenuManager.h"
 #include "meta/WorldCompletionService.h"
 #include "meta/WorldSwitchService.h"
@@ -114,6 +117,19 @@ bool Frames(ScriptStep& s, std::string& error) {
         return false;
     }
     s.number = static_cast<double>(n);
+    return true;
+}
+
+bool TutorialStepNumber(ScriptStep& s, std::string& error) {
+    if (!Count(s, 1, error)) return false;
+    int n = 0;
+    const std::string& a = s.args[0];
+    auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), n);
+    if (ec != std::errc() || p != a.data() + a.size() || n < 1 || n > 17) {
+        error = "tutorial-step needs a step from 1 to 17, not \"" + a + "\"";
+        return false;
+    }
+    s.number = n;
     return true;
 }
 
@@ -240,6 +256,23 @@ VerbResult RunFrames(ScriptStep& s, ScriptRun&) {
     return Time::frameCount() - s.startFrame >= static_cast<int64_t>(s.number) ? VerbResult::Done : VerbResult::Wait;
 }
 
+// Waits for the tutorial to reach a step; its steps wait on battles and typing, whose lengths vary.
+VerbResult RunTutorialStep(ScriptStep& s, ScriptRun& run) {
+    constexpr double Limit = 180;  // seconds of unscaled time
+    if (s.calls == 1) s.startTime = Time::unscaledTime();
+    TutorialController* c = Engine::FindObjectOfType<TutorialController>(true);
+    if (c && c->currentStep() >= static_cast<int>(s.number)) return VerbResult::Done;
+    if (c && (c->wasClosed() || std::string_view(c->StateName()) == "aborted")) {
+        run.Fail("tutorial-step: the tutorial ended (" + std::string(c->StateName()) + ") before step " + s.args[0]);
+        return VerbResult::Failed;
+    }
+    if (Time::unscaledTime() - s.startTime > Limit) {
+        run.Fail("tutorial-step: step " + s.args[0] + " did not come within 180 s");
+        return VerbResult::Failed;
+    }
+    return VerbResult::Wait;
+}
+
 VerbResult RunTap(ScriptStep& s, ScriptRun&) { return TapAt(s, s.point); }
 
 VerbResult RunTapWorld(ScriptStep& s, ScriptRun& run) {
@@ -333,6 +366,11 @@ VerbResult RunScreenshot(ScriptStep& s, ScriptRun& run) {
         return VerbResult::Failed;
     }
     return VerbResult::Done;
+}
+
+// For a script that runs both ways: with a window it shoots, headless it goes on.
+VerbResult RunScreenshotIfWindow(ScriptStep& s, ScriptRun& run) {
+    return run.headless() ? VerbResult::Done : RunScreenshot(s, run);
 }
 
 VerbResult RunState(ScriptStep&, ScriptRun& run) {
@@ -438,6 +476,35 @@ Json Completion() {
     return Json{{"completed", record.completed}, {"completionShown", record.completionShown}};
 }
 
+// The tutorial's state, step and flags, the stored "FirstLaunch" (null when unset) and its squad.
+Json TutorialState() {
+    TutorialController* c = Engine::FindObjectOfType<TutorialController>(true);
+    if (!c) return nullptr;
+    Json j{{"state", c->StateName()}, {"step", c->currentStep()}};
+    j["firstLaunch"] = Prefs::HasKey(TutorialProgress::PrefKey) ? Json(Prefs::GetInt(TutorialProgress::PrefKey, 1)) : Json();
+    Json flags = Json::object();
+    for (auto [name, value] : {std::pair{"firstBattleCompleted", c->firstBattleCompleted},
+                               {"settlementStepStarted", c->settlementStepStarted},
+                               {"settlementInteractionHandled", c->settlementInteractionHandled},
+                               {"unitCardBuyHandled", c->unitCardBuyHandled},
+                               {"unitSliderBuyHandled", c->unitSliderBuyHandled},
+                               {"suppliesButtonHandled", c->suppliesButtonHandled},
+                               {"suppliesBuyHandled", c->suppliesBuyHandled},
+                               {"closeButtonHandled", c->closeButtonHandled}, {"attackHandled", c->attackHandled},
+                               {"settlementBattleStarted", c->settlementBattleStarted},
+                               {"settlementBattleCompleted", c->settlementBattleCompleted}})
+        flags[name] = value;
+    j["flags"] = flags;
+    if (GameObject* squad = c->tutorialNPCSquad.get()) {
+        Vector3 p = squad->transform().position();
+        j["squad"] = Vector(p.x, p.y);
+        j["squad"]["active"] = squad->activeInHierarchy();
+    } else {
+        j["squad"] = nullptr;
+    }
+    return j;
+}
+
 // The player's stacks in army order.
 Json Army() {
     Json j = Json::array();
@@ -466,6 +533,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
     static const std::vector<ScriptVerb> verbs = {
         {"seconds", "S", "wait S seconds of unscaled time (headless: 60 frames a second)", Seconds, RunSeconds},
         {"frames", "N", "wait N frames", Frames, RunFrames},
+        {"tutorial-step", "N", "wait until the tutorial has reached step N (1 to 17; fails when it ends first)", TutorialStepNumber,
+         RunTutorialStep},
         {"tap", "X Y", "tap the screen pixel X Y (from the bottom left): down, then up a frame later", Point, RunTap},
         {"tap-world", "X Y", "tap the map point X Y, through the main camera", Point, RunTapWorld},
         {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", UiPath,
@@ -480,6 +549,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
         {"focus-lost", "", "the app loses the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, false>},
         {"focus", "", "the app gains the focus", NoArguments, RunAppEvent<&Engine::SendApplicationFocus, true>},
         {"screenshot", "FILE", "write the next frame as a PNG (needs a window)", OneText, RunScreenshot},
+        {"screenshot-if-window", "FILE", "as screenshot with a window; a headless run goes on without one", OneText,
+         RunScreenshotIfWindow},
         {"state", "", "print one JSON line of the game's state on standard output", NoArguments, RunState},
         {"start-world", "ID",
          "start the packaged world \"worlds/ID\" as Play on its card does (after a running switch ends)",
@@ -513,6 +584,7 @@ const std::vector<ScriptStateMember>& ScriptStateMembers() {
         {"hasLoadedWorld", [] { return Json(WorldSwitchStatus::HasLoadedWorld()); }},
         {"isSwitching", [] { return Json(WorldSwitchStatus::IsSwitching()); }},
         {"completion", Completion},
+        {"tutorial", TutorialState},
         {"menuVisible", [] {
              MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
              return Json(menu && menu->IsMainMenuVisible());

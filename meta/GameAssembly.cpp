@@ -58,6 +58,7 @@
 #include "meta/MainMenuManager.h"
 #include "meta/MainMenuScene.h"
 #include "meta/SettingsPanel.h"
+#include "meta/TutorialScene.h"
 #include "meta/WorldCompletionService.h"
 #include "strategy/DiplomacyPanelController.h"
 #include "strategy/DiplomacyPanelScene.h"
@@ -218,6 +219,7 @@ void BuildGameScene() {
     // button sits below the day counter and slides away with the other map panels.
     BuildSettingsPopup();
     AddSettingsButton(hud.fixedPanels->GetComponent<RectTransform>(), {1, 1}, {-48, -160});
+    BuildTutorialObjects(hud);
 }
 
 // The result panel's advertisement button is the economy's buy button.
@@ -291,6 +293,7 @@ void RegisterGameScenes() {
     LinkMapToStrategicLayer();
     SettlementTemplates::loadShopOffer = &ShopOfferSO::Load;
     LinkCampaignToMap();
+    LinkTutorialToGame();
     MainMenuStatus::Install([] {
         MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
         return menu && menu->IsMainMenuVisible();

@@ -31,6 +31,7 @@
 #include "engine/scene/Scene.h"
 #include "map/PlayerController.h"
 #include "meta/MainMenuManager.h"
+#include "meta/TutorialController.h"
 #include "meta/WorldSwitchService.h"
 #include "strategy/StrategyReport.h"
 
@@ -141,6 +142,8 @@ int Run(int argc, char** argv) {
                             "' (the worlds are: " + known + ")");
 
     if (haveDataDir) Files::SetDataFolder(dataDir);
+    // Campaign days are played by a player past the first-launch tutorial's hand-holding.
+    TutorialController::SetArmingAllowed(false);
     Log::SetConsoleLevel(LogLevel::Warning);
     Files::CheckDataFolderWritable();  // as the game: a folder that cannot be written is logged
     // Every line from here on, for the report's log.

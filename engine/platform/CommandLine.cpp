@@ -10,6 +10,7 @@ namespace vask {
 const char* CommandLine::Usage() {
     return "usage: vask [--headless] [--frames N] [--data-dir DIR] [--screenshot FILE] [--window WxH]\n"
            "            [--ads MODE] [--ads-thread] [--cloud MODE] [--clock UTC] [--script FILE] [--open PANEL]\n"
+           "            [--no-tutorial]\n"
            "  --headless         run without a window or GL, at a fixed frame time\n"
            "  --frames N         quit normally after N frames\n"
            "  --data-dir DIR     keep saves and preferences in DIR\n"
@@ -24,7 +25,8 @@ const char* CommandLine::Usage() {
            "                     it then moves with the game's unscaled time\n"
            "  --script FILE      run the verbs of FILE, one a line, from the first frame after the game has loaded\n"
            "  --open PANEL       once the world has loaded, open a panel as a tap would: diplomacy, or\n"
-           "                     diplomacy:FACTION with that faction selected (Player, Centerals, Sands, ...)\n";
+           "                     diplomacy:FACTION with that faction selected (Player, Centerals, Sands, ...)\n"
+           "  --no-tutorial      the first-launch tutorial does not arm in this run; its stored flag is kept\n";
 }
 
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -66,6 +68,8 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
                 error = "--ads needs one of " + std::string(AdStandInModeNames()) + ", not \"" + *v + "\"";
                 return std::nullopt;
             }
+        } else if (a == "--no-tutorial") {
+            cl.noTutorial = true;
         } else if (a == "--ads-thread") {
             cl.adsThread = true;
         } else if (a == "--cloud") {

@@ -1,6 +1,6 @@
 // The game's command line: --headless, --frames N, --data-dir DIR, --screenshot FILE, --window WxH,
-// the stand-in services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC, --script FILE and
-// --open PANEL.
+// the stand-in services' modes (--ads MODE, --ads-thread, --cloud MODE), --clock UTC, --script FILE,
+// --open PANEL and --no-tutorial.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<int64_t> clock;  // the wall clock at start, in ticks
     std::string script;
     int windowWidth = 1280, windowHeight = 720;  // the window's size in pixels when it opens
+    bool noTutorial = false;  // the first-launch tutorial does not arm in this run (its flag stays as stored)
     std::string open;  // a panel to open once the world has loaded ("diplomacy" or "diplomacy:Sands"); the app checks it
     bool help = false;
 

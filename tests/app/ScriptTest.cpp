@@ -220,7 +220,7 @@ TEST_F(ScriptRunTest, GemsUnlockEuropeAndItsSaveIsDeletedFromTheMenu) {
         "tap-ui WorldCard_europe/UnlockGems\nframes 2\nstate\n"
         "tap-ui WorldCard_europe/Play\nseconds 3\nstate\n"
         "main-menu\ntap-ui WorldCard_europe/DeleteSave\nframes 2\ntap-ui DeleteSaveDialog/Confirm\nframes 2\nstate\nquit\n";
-    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    ASSERT_EQ(Run(script, "--headless --no-tutorial", folder), 0) << err;
     auto lines = StateLines();
     ASSERT_EQ(lines.size(), 5u) << out;
     EXPECT_EQ(lines[0]["activeWorld"], "default");
@@ -273,7 +273,7 @@ TEST_F(ScriptRunTest, TheMarketAndTheArmyMenuBuyAndUpgradeThroughTheirScreens) {
         "tap-ui Market/Close\nseconds 1\n"
         "tap 92 92\nseconds 1\n"  // the HUD's army button, at the bottom left
         "tap-ui ArmyMenu/Row_0\nframes 2\nslider ArmyMenu/Slider 2\ntap-ui ArmyMenu/Upgrade\nframes 2\nstate\nquit\n";
-    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    ASSERT_EQ(Run(script, "--headless --no-tutorial", folder), 0) << err;
     auto lines = StateLines();
     ASSERT_EQ(lines.size(), 1u) << out;
     EXPECT_EQ(lines[0]["army"], nlohmann::json::parse(R"([{"class":"Warrior","level":1,"count":13,"xp":0},
@@ -355,6 +355,9 @@ TEST_F(ScriptRunTest, AVerbThatCannotActQuitsNormallyWithThree) {
     EXPECT_NE(err.find("Vask quit after"), std::string::npos);  // the normal quit ran
     EXPECT_EQ(Run("screenshot shot.png\n", "--headless", data.File("game")), 3);
     EXPECT_NE(err.find("script line 1: screenshot: a headless run"), std::string::npos) << err;
+    // The lenient form lets a script that shoots with a window run headless too.
+    EXPECT_EQ(Run("screenshot-if-window shot.png\nstate\n", "--headless --no-tutorial", data.File("game")), 0) << err;
+    EXPECT_EQ(StateLines().size(), 1u);
 }
 
 TEST_F(ScriptRunTest, AWindowedRunShowsTheAdvertisementCardOverTheWholeScreen) {

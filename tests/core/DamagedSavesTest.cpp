@@ -274,7 +274,7 @@ protected:
     std::string game = GameBinary();
 
     int RunGame(const std::string& environment = "") {
-        std::string command = environment + " \"" + game + "\" --headless --frames 30 --data-dir \"" + data.path() +
+        std::string command = environment + " \"" + game + "\" --headless --no-tutorial --frames 30 --data-dir \"" + data.path() +
                               "\" > \"" + data.File("run.log") + "\" 2>&1";
         return std::system(command.c_str());
     }

@@ -7,6 +7,7 @@
 #include "campaign/registry/RegistryTestSupport.h"
 #include "core/GameScenes.h"
 #include "engine/input/Input.h"
+#include "meta/TutorialController.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
@@ -23,6 +24,8 @@ inline void ResetGameState() {
     SettlementData::SettlementsData::ResetCurrent();
     SettlementController::ResetGarrisonReseedDecision();
     SettlementController::SettlementVarietyMigrationStore::ResetCache();
+    // The cases play a fresh install without its first-launch tutorial; the tutorial's own tests arm it.
+    TutorialController::SetArmingAllowed(false);
     WorldUnlockService::ResetForTests();  // read once per run: each case has its own data folder
 }
 

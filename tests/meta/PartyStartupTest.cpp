@@ -35,6 +35,7 @@ protected:
         Input::SetScreenSize(1280, 720);
         Screen::SetSize(1280, 720);
         Input::SetMousePresent(true);
+        TutorialController::SetArmingAllowed(false);  // a fresh install without its tutorial
     }
     void TearDown() override {
         Input::ResetState();

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "meta/GameTestSupport.h"
+#include "meta/TutorialController.h"
 #include "meta/WorldSwitchService.h"
 
 namespace vask::test {
@@ -22,6 +23,7 @@ protected:
     void SetUp() override {
         RegistryTest::SetUp();
         SingletonService::ResetCurrent();  // start-up makes its own registry
+        TutorialController::SetArmingAllowed(false);  // every start enters the world, as before the tutorial
         SettlementController::ResetGarrisonReseedDecision();
         SettlementController::SettlementVarietyMigrationStore::ResetCache();
     }

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "strategy/FactionEconomyService.h"
+#include "meta/TutorialController.h"
 #include "strategy/StrategicPowerCalculator.h"
 #include "strategy/StrategyReport.h"
 
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         StrategyTest::SetUp();
         SingletonService::ResetCurrent();  // start-up makes its own registry
+        TutorialController::SetArmingAllowed(false);  // every start enters the world, as before the tutorial
         SettlementController::ResetGarrisonReseedDecision();
         SettlementController::SettlementVarietyMigrationStore::ResetCache();
     }
