@@ -52,12 +52,6 @@ VASK_RECORD(TutorialSquadRecord, offsetFromSpawn, units)
 namespace {
 constexpr const char* TutorialSquadRecordName = "worlds/default/TutorialSquad";
 constexpr const char* TutorialWorldRecordName = "worlds/default";
-void Place(RectTransform* rect, Vector2 anchor, Vector2 offset) {
-    rect->SetAnchors(anchor, anchor);
-    rect->SetPivot(anchor);
-    rect->SetAnchoredPosition(offset);
-}
-
 WordByWordText* TypedLabel(const std::string& name, RectTransform* parent, float fontSize, Vector2 size, Color color) {
     TextLabel* label = UiFactory::CreateText(name, parent, "", fontSize, size);
     label->color = color;
@@ -169,12 +163,12 @@ TutorialController* BuildTutorialObjects(const MapHud& hud) {
     RectTransform* panel = UiFactory::CreateRect("Tutorial", root);
     panel->StretchToParent();
     WordByWordText* main = TypedLabel("Main Text", panel, 48, {1500, 220}, Color::White());
-    Place(main->targetText->rectTransform(), {0.5f, 1}, {0, -150});
+    main->targetText->rectTransform()->PinTo({0.5f, 1}, {0, -150});
     WordByWordText* hint = TypedLabel("Hint", panel, 38, {1400, 120}, Color(1, 0.86f, 0.45f, 1));
-    Place(hint->targetText->rectTransform(), {0.5f, 0}, {0, 40});
+    hint->targetText->rectTransform()->PinTo({0.5f, 0}, {0, 40});
     Button* skip = UiFactory::CreateButton("Skip", panel, "", {240, 110});
     // At the right edge, clear of the map's corner buttons and the battle's Play.
-    Place(skip->rectTransform(), {1, 0.5f}, {-24, 60});
+    skip->rectTransform()->PinTo({1, 0.5f}, {-24, 60});
     if (TextLabel* label = skip->GetComponentInChildren<TextLabel>(true))
         label->SetLocalizedString(LocalizedString("Main UI", "Tutorial_Skip"));
 
@@ -182,15 +176,15 @@ TutorialController* BuildTutorialObjects(const MapHud& hud) {
     Image* reward = UiFactory::CreatePopupPanel("Reward", panel, {900, 520});
     Button* rewardButton = reward->gameObject()->AddComponent<Button>();
     TextLabel* title = UiFactory::CreateText("Title", reward->rectTransform(), "", 56, {800, 90});
-    Place(title->rectTransform(), {0.5f, 1}, {0, -40});
+    title->rectTransform()->PinTo({0.5f, 1}, {0, -40});
     title->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     title->SetLocalizedString(LocalizedString("Main UI", "Tutorial_RewardTitle"));
     TextLabel* body = UiFactory::CreateText("Body", reward->rectTransform(), "", 40, {780, 220});
-    Place(body->rectTransform(), {0.5f, 0.5f}, {0, 0});
+    body->rectTransform()->PinTo({0.5f, 0.5f}, {0, 0});
     body->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     body->SetLocalizedString(LocalizedString("Main UI", "Tutorial_RewardBody"));
     TextLabel* claim = UiFactory::CreateText("Claim", reward->rectTransform(), "", 44, {600, 80});
-    Place(claim->rectTransform(), {0.5f, 0}, {0, 40});
+    claim->rectTransform()->PinTo({0.5f, 0}, {0, 40});
     claim->SetAlignment(HorizontalAlignment::Center, VerticalAlignment::Middle);
     claim->color = Color(1, 0.86f, 0.45f, 1);
     claim->SetLocalizedString(LocalizedString("Main UI", "Tutorial_RewardClaim"));
