@@ -302,15 +302,7 @@ GameObject* BuildSupplyCard(RectTransform* parent, int index) {
     Button* buy = UiFactory::CreateButton("Buy", rect, "", {SupplyCardSize.x - 60, 120});
     buy->rectTransform()->PinTo({0.5f, 0}, {0, 28});
     TextLabel* price = ButtonLabel(buy, 40);
-    GameObject* buyObject = buy->gameObject();
-    buyObject->SetActive(false);
-    auto* buyButton = buyObject->AddComponent<BuyButton>();
-    buyButton->buyButton = buy;
-    buyButton->buyButtonImage = buy->GetComponent<Image>();
-    buyButton->priceText = price;
-    buyObject->AddComponent<PurchaseDelayBuyButtonBlocker>();
-    buyObject->AddComponent<PurchaseLimitRefreshBuyButtonBlocker>();
-    buyObject->SetActive(true);
+    BuyButton* buyButton = AddShopCardBuyButton(buy, price);
 
     auto* element = go->AddComponent<ShopElement>();
     element->buyButton = buy;

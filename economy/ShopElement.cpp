@@ -11,6 +11,7 @@
 #include "campaign/CampaignManagerLink.h"
 #include "campaign/CurrencyIds.h"
 #include "core/SingletonService.h"
+#include "economy/PurchaseBlockers.h"
 #include "economy/ShopOffers.h"
 #include "engine/locale/Localization.h"
 #include "engine/render/SpriteRegistry.h"
@@ -244,6 +245,19 @@ void ShopRewardGiver::OnDisable() {
     if (!_listening) return;
     if (BuyButton* b = buyButton.get()) b->PurchaseSucceeded.Remove(this, &ShopRewardGiver::OnPurchaseSucceeded);
     _listening = false;
+}
+
+BuyButton* AddShopCardBuyButton(Button* buy, TextLabel* price) {
+    GameObject* buyObject = buy->gameObject();
+    buyObject->SetActive(false);
+    auto* buyButton = buyObject->AddComponent<BuyButton>();
+    buyButton->buyButton = buy;
+    buyButton->buyButtonImage = buy->GetComponent<Image>();
+    buyButton->priceText = price;
+    buyObject->AddComponent<PurchaseDelayBuyButtonBlocker>()->buyButton = buyButton;
+    buyObject->AddComponent<PurchaseLimitRefreshBuyButtonBlocker>()->buyButton = buyButton;
+    buyObject->SetActive(true);
+    return buyButton;
 }
 
 }  // namespace vask

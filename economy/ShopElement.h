@@ -62,6 +62,10 @@ private:
     int _localeListener = -1;
 };
 
+// Makes the Buy button of a shop card a buy button with its delay and limit blockers; its label is
+// the price text. The button's object is woken once everything is on it.
+BuyButton* AddShopCardBuyButton(Button* buy, TextLabel* price);
+
 // Grants an offer's reward when its buy button reports a completed purchase. An offer priced by
 // advertisement is paid by the ad service itself.
 class ShopRewardGiver : public Component {

@@ -85,15 +85,7 @@ ShopElement* BuildShopCard(RectTransform* parent, const ShopOfferSO* offer) {
     // alone: drawn larger it reads at a glance, yet "..." and the loading text still fit.
     if (price) price->SetFontSize(offer && offer->UsesRewardedAdPrice() ? 48 : 38);
     // The buy button's own object carries the blockers, which it hands the card's offer.
-    GameObject* buyObject = buy->gameObject();
-    buyObject->SetActive(false);
-    auto* buyButton = buyObject->AddComponent<BuyButton>();
-    buyButton->buyButton = buy;
-    buyButton->buyButtonImage = buy->GetComponent<Image>();
-    buyButton->priceText = price;
-    buyObject->AddComponent<PurchaseDelayBuyButtonBlocker>()->buyButton = buyButton;
-    buyObject->AddComponent<PurchaseLimitRefreshBuyButtonBlocker>()->buyButton = buyButton;
-    buyObject->SetActive(true);
+    BuyButton* buyButton = AddShopCardBuyButton(buy, price);
 
     auto* card = go->AddComponent<ShopElement>();
     card->offerData = offer;

@@ -245,13 +245,8 @@ void AmbientSquadController::ResetRuntimeForReuse(Vector3 startPosition, Vector3
                                                   bool restoreSceneDefaultGarrison) {
     DisarmListeners();
     RemoveBattlePoint();
-    _origin.Reset();
-    _destination = destination;
-    _canPlayerAttack = canPlayerAttack;
-    _moveSpeed = moveSpeed;
-    _arrivalEpsilon = arrivalEpsilon;
-    _originFaction = originFaction;
-    _relationshipAtSpawn = relationshipAtSpawn;
+    // A reused squad belongs to no spawner.
+    Initialize(nullptr, destination, canPlayerAttack, moveSpeed, arrivalEpsilon, originFaction, relationshipAtSpawn);
     _suppressEngageUntilPlayerExitsTrigger = false;
     _pendingRoster.reset();
     _arrivalDespawn = false;
