@@ -645,6 +645,13 @@ Routine BattleManager::GenerateBattlefieldVisuals() {
         for (Transform* shape : parent->transform().children()) shape->gameObject()->layer = TerrainLayer;
     }
     if (SpriteShapeSmoother* smoother = spriteShapeSmoother.get()) smoother->ProcessChildSpriteShapes();
+    // Nothing in a battle reads the ground's colliders, yet Box2D would sort every soldier's move
+    // against their hundreds of pieces each step: they stay baked and kept up to date, switched off.
+    if (TilemapToSpriteShapeGenerator* shapes = spriteShapeGen.get()) {
+        GameObject* parent = shapes->generatedParent ? shapes->generatedParent.get() : shapes->gameObject();
+        for (Transform* shape : parent->transform().children())
+            if (auto* collider = shape->gameObject()->GetComponent<Collider2D>()) collider->SetEnabled(false);
+    }
 }
 
 // ---- Cancel and reset ----

@@ -219,7 +219,7 @@ void BattleWarrior::GoToEnemy() {
     float dx = target.x - own.x, dy = target.y - own.y;
     float dist2 = dx * dx + dy * dy;
     // Turn so that the soldier's up axis points at the target.
-    float angle = std::atan2(dy, dx) * 57.29578f - 90.0f;
+    float angle = Mathf::Atan2(dy, dx) * 57.29578f - 90.0f;
     if (_rigidbody) _rigidbody->MoveRotation(angle);
     else transform().SetRotation(angle);
 
@@ -229,8 +229,16 @@ void BattleWarrior::GoToEnemy() {
     }
     if (_npcType == UnitClass::Archer && IsWithinDistance(dist2, _npcData.CONST_DISTANCE_TO_STOP_MOVING_TOWARDS_ENEMY))
         return;
-    float radians = (angle + 90.0f) / 57.29578f;
-    Vector2 up{std::cos(radians), std::sin(radians)};
+    // The up axis just turned to: the unit vector towards the target (the angle's own sine and
+    // cosine where there is no direction to take).
+    Vector2 up{1, 0};
+    if (dist2 > 0 && std::isfinite(dist2)) {
+        float inverse = 1.0f / std::sqrt(dist2);
+        up = {dx * inverse, dy * inverse};
+    } else {
+        float radians = (angle + 90.0f) / 57.29578f;
+        up = {std::cos(radians), std::sin(radians)};
+    }
     float step = _CONST_SPEED_OF_MOVE * Time::fixedDeltaTime();
     if (_rigidbody) _rigidbody->MovePosition(_rigidbody->position() + up * step);
     else transform().SetPosition(own + Vector3(up.x * step, up.y * step, 0));

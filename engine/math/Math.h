@@ -177,6 +177,33 @@ int FloorToInt(float v);
 int CeilToInt(float v);
 // 2D Perlin noise in 0..1, the same for the same input on every run.
 float PerlinNoise(float x, float y);
+
+// atan2 in radians, evaluated in double: within a float's rounding of the true angle (the C
+// library's float version is no closer) and several times faster, since every soldier aims with
+// it each step. Zeros, infinities and NaN go to the C library.
+inline float Atan2(float y, float x) {
+    double ax = std::fabs(static_cast<double>(x)), ay = std::fabs(static_cast<double>(y));
+    double hi = ax > ay ? ax : ay, lo = ax > ay ? ay : ax;
+    if (!(hi > 0) || !std::isfinite(hi)) return std::atan2(y, x);
+    // Fold the ratio into |u| <= tan(pi/8): atan(t) = pi/4 + atan((t - 1) / (t + 1)).
+    constexpr double TanPiOver8 = 0.41421356237309504880, PiOver4 = 0.78539816339744830962;
+    bool folded = lo > TanPiOver8 * hi;
+    double u = folded ? (lo - hi) / (lo + hi) : lo / hi;
+    double z = u * u;
+    // atan(u) / u as a polynomial in u^2 on [0, tan(pi/8)^2], Chebyshev fit, error below 1e-12.
+    double p = -0.037655106012914020993;
+    p = p * z + 0.069741976865952651326;
+    p = p * z - 0.089925529061509114781;
+    p = p * z + 0.11103456908947462942;
+    p = p * z - 0.14285386553752139329;
+    p = p * z + 0.19999993053555813595;
+    p = p * z - 0.33333333276922492141;
+    p = p * z + 0.99999999999924476158;
+    double a = (folded ? PiOver4 : 0.0) + u * p;
+    if (ay > ax) a = 1.57079632679489661923 - a;
+    if (std::signbit(x)) a = 3.14159265358979323846 - a;
+    return static_cast<float>(std::signbit(y) ? -a : a);
+}
 }  // namespace Mathf
 
 }  // namespace vask

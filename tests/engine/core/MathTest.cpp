@@ -1,7 +1,8 @@
-// Rounding, noise, colour and random determinism.
+// Rounding, noise, the angle of a direction, colour and random determinism.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/math/Math.h"
 #include "engine/math/Random.h"
@@ -31,6 +32,43 @@ TEST(MathTest, PerlinNoiseIsDeterministicSmoothAndInRange) {
     EXPECT_GE(lo, 0.0f);
     EXPECT_LE(hi, 1.0f);
     EXPECT_GT(hi - lo, 0.5f);  // it actually varies
+}
+
+// Within one float step of the double-precision angle everywhere (a sweep through every octant,
+// both sides of the folding point and tiny and huge ratios), and exactly the C library's result
+// for zeros of either sign, infinities and NaN.
+TEST(MathTest, Atan2IsWithinAFloatStepOfTheTrueAngle) {
+    auto steps = [](float a, float b) {
+        int32_t ia, ib;
+        std::memcpy(&ia, &a, 4);
+        std::memcpy(&ib, &b, 4);
+        return std::signbit(a) == std::signbit(b) ? std::abs(ia - ib) : (a == b ? 0 : 1 << 30);
+    };
+    struct Case { float y, x; };
+    Random random(11);
+    int worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        float y = random.Range(-50.0f, 50.0f), x = random.Range(-50.0f, 50.0f);
+        if (i % 7 == 0) y *= 1e-5f;
+        if (i % 11 == 0) x *= 1e-5f;
+        if (i % 13 == 0) y = x * 0.41421356f;  // the folding point
+        float truth = static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+        worst = std::max(worst, steps(Mathf::Atan2(y, x), truth));
+        ASSERT_LE(worst, 1) << y << ", " << x;
+    }
+    for (Case c : {Case{1e-38f, 3e38f}, {3e38f, -1e-38f}, {-1e-30f, -1e-30f}}) {
+        float truth = static_cast<float>(std::atan2(static_cast<double>(c.y), static_cast<double>(c.x)));
+        EXPECT_LE(steps(Mathf::Atan2(c.y, c.x), truth), 1) << c.y << ", " << c.x;
+    }
+    const float inf = INFINITY, nan = NAN;
+    for (Case c : {Case{0, 0}, {-0.0f, 0}, {0, -0.0f}, {-0.0f, -0.0f}, {0, -1}, {-0.0f, -1}, {1, 0}, {-1, -0.0f},
+                   {inf, 1}, {1, inf}, {-inf, -inf}, {1, -inf}}) {
+        float ours = Mathf::Atan2(c.y, c.x), theirs = std::atan2(c.y, c.x);
+        EXPECT_EQ(ours, theirs) << c.y << ", " << c.x;
+        EXPECT_EQ(std::signbit(ours), std::signbit(theirs)) << c.y << ", " << c.x;
+    }
+    EXPECT_TRUE(std::isnan(Mathf::Atan2(nan, 1)));
+    EXPECT_TRUE(std::isnan(Mathf::Atan2(1, nan)));
 }
 
 TEST(MathTest, SeededRandomRepeatsAndRangesHold) {
