@@ -18,6 +18,7 @@
 #include "core/WorldSaveContext.h"
 #include "engine/math/Random.h"
 #include "engine/physics/Colliders.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Log.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/BoxVolume.h"
@@ -480,6 +481,9 @@ BattleWarrior* BattleManager::CreateNewWarrior(UnitClass unitClass) {
 
 void BattleManager::FillPoolsForBattle() {
     FillCorpsePool();
+    // A soldier touches a handful of others at most; ended pairs wait a while as gaps.
+    constexpr size_t PairsPerSoldier = 4;
+    PhysicsWorld::Get().ReservePairs(PairsPerSoldier * static_cast<size_t>(std::max(0, _allyActiveCap + _enemyActiveCap)));
     // The first battle makes its soldiers as they enter, as it always has: making them ahead would
     // change the order the engine walks them in, and with it how a seed's battle plays out. From
     // the second battle on, the pools already hold soldiers of that battle's making, and are topped

@@ -191,6 +191,15 @@ PhysicsWorld::Pair& PhysicsWorld::FindOrAddPair(Collider2D* a, Collider2D* b, bo
     return _pairs.back();
 }
 
+void PhysicsWorld::ReservePairs(size_t count) {
+    if (_pairs.capacity() < count) _pairs.reserve(count);
+    size_t slots = _index.size();
+    while (slots < count * 2) slots *= 2;
+    if (slots == _index.size()) return;
+    _index.assign(slots, -1);
+    RebuildIndex();
+}
+
 void PhysicsWorld::RebuildIndex() {
     std::fill(_index.begin(), _index.end(), -1);
     size_t mask = _index.size() - 1;

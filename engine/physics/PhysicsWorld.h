@@ -39,6 +39,9 @@ public:
     void SyncTransforms();
     bool Touching(const Collider2D* a, const Collider2D* b) const;
     int livePairCount() const;
+    // Room for this many pairs at once, so that a scene that knows its crowd (a battle's field)
+    // makes its contacts without growing the lists mid-step.
+    void ReservePairs(size_t count);
 
     // The collision matrix: row per layer, a bit per layer it touches.
     int32_t matrix[LayerMask::Count];
