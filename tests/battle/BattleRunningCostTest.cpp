@@ -1,4 +1,4 @@
-// What a running battle costs beyond its soldiers: the ground's shapes make no contacts with them,
+// What a running battle costs beyond its soldiers: the ground's shapes stay out of their physics,
 // and from the second battle on no entry or death makes an object.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include "battle/BattleRunner.h"
 #include "battle/BattleWarrior.h"
 #include "core/GameQualitySettings.h"
+#include "engine/physics/Colliders.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Graphics.h"
@@ -36,12 +37,21 @@ TEST(BattleRunningCostTest, TheGroundsShapesNeverTouchTheSoldiers) {
     GameObject* shapes = Engine::Find("BattleTerrainShapes");
     ASSERT_NE(shapes, nullptr);
     ASSERT_GT(shapes->transform().childCount(), 0);
-    for (Transform* shape : shapes->transform().children())
+    for (Transform* shape : shapes->transform().children()) {
         EXPECT_EQ(shape->gameObject()->layer, BattleManager::TerrainLayer) << shape->gameObject()->name;
+        // Baked, but out of Box2D (below): no proxy for every soldier's move to be sorted against.
+        auto* collider = shape->gameObject()->GetComponent<PolygonCollider2D>();
+        ASSERT_NE(collider, nullptr) << shape->gameObject()->name;
+        EXPECT_GT(collider->pathCount(), 0) << shape->gameObject()->name;
+    }
 
     auto isGround = [shapes](const b2Fixture* f) {
         return PhysicsWorld::ColliderOf(f)->transform().parent() == &shapes->transform();
     };
+    int groundFixtures = 0;
+    for (b2Body* body = PhysicsWorld::Get().world().GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) groundFixtures += isGround(f);
+    EXPECT_EQ(groundFixtures, 0);
     int soldierContacts = 0, groundContacts = 0;
     for (b2Contact* c = PhysicsWorld::Get().world().GetContactList(); c; c = c->GetNext()) {
         if (isGround(c->GetFixtureA()) || isGround(c->GetFixtureB())) ++groundContacts;
