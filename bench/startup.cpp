@@ -1,9 +1,12 @@
 // One launch of the game as the desktop app runs it (headless, or in a window on whatever video
 // driver SDL is given), timing every frame: prints one JSON line with the frames the loading
-// screen was up, its longest frame, and the longest frame of the frames after it. bench/startup
-// runs it on an empty and on a used data folder, with the count of durable writes of each launch.
+// screen was up, its longest frame, and the longest frame of the frames after it. A launch that
+// opens at the main menu (every launch after the first) then starts a world as Play on its card
+// does, and the figures are those of that world's load: its loading screen and the frames after
+// it ("menuLongestFrameMs" is the menu's). bench/startup runs it on an empty and on a used data
+// folder, with the count of durable writes of each launch.
 //
-//     bench_startup --data-dir DIR [--window [--size WxH]| --record-draws] [--frames-after N] [--every-frame]
+//     bench_startup --data-dir DIR [--window [--size WxH]| --record-draws] [--world ID] [--frames-after N] [--every-frame]
 //
 // --record-draws runs headless but builds every frame's draw lists for a 1280 x 720 screen: the
 // game's own CPU per frame without a GL driver. --size sets the window's size (1280x720 by
@@ -18,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "campaign/WorldDefinitionSO.h"
 #include "core/GameInitiator.h"
 #include "core/GameScenes.h"
 #include "core/LoadingScreenService.h"
+#include "core/MainMenuStatus.h"
+#include "core/SingletonService.h"
+#include "core/WorldSwitchStatus.h"
 #include "engine/assets/ProjectSettings.h"
 #include "engine/audio/Audio.h"
 #include "engine/platform/Files.h"
@@ -32,6 +39,8 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "meta/MainMenuManager.h"
+#include "meta/WorldSwitchService.h"
 
 namespace {
 
@@ -44,7 +53,8 @@ bool LoadingScreenShown() {
 }
 
 int Usage() {
-    std::fputs("usage: bench_startup --data-dir DIR [--window [--size WxH] | --record-draws] [--frames-after N] [--every-frame]\n",
+    std::fputs("usage: bench_startup --data-dir DIR [--window [--size WxH] | --record-draws] [--world ID] [--frames-after N] "
+               "[--every-frame]\n",
                stderr);
     return 2;
 }
@@ -52,7 +62,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataDir;
+    std::string dataDir, worldId = "default";
     bool window = false, everyFrame = false, recordDraws = false;
     int framesAfter = 120;
     int width = 1280, height = 720;
@@ -62,6 +72,7 @@ int main(int argc, char** argv) {
         else if (a == "--window") window = true;
         else if (a == "--every-frame") everyFrame = true;
         else if (a == "--record-draws") recordDraws = true;
+        else if (a == "--world" && i + 1 < argc) worldId = argv[++i];
         else if (a == "--help") return Usage(), 0;
         else if (a == "--frames-after" && i + 1 < argc) framesAfter = std::max(1, std::atoi(argv[++i]));
         else if (a == "--size" && i + 1 < argc) {
@@ -88,13 +99,16 @@ int main(int argc, char** argv) {
     if (GameInitiator::StartupStopped()) return 1;
     double bootstrapMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
-    // The frame that hides the loading screen belongs to it; every later frame is the game's.
-    int loadingFrames = 0, after = 0, frame = 0, longestAt = -1;
-    double longestLoading = 0, longestAfter = 0;
+    // The frame that hides the loading screen belongs to it; every later frame is the game's. At
+    // the menu, a few frames are the menu's, then the world starts and its loading screen begins.
+    constexpr int MenuFrames = 10;
+    enum class Phase { Launch, Menu, WorldLoad, After } phase = Phase::Launch;
+    int loadingFrames = 0, after = 0, frame = 0, longestAt = -1, menuFrames = 0;
+    double longestLoading = 0, longestAfter = 0, longestMenu = 0;
     std::vector<double> afterTimes;
-    bool shown = false, done = false;
+    bool shown = false, startedWorld = false;
     auto last = Clock::now();
-    while (after < framesAfter && frame < 2000) {
+    while (after < framesAfter && frame < 4000) {
         auto t0 = Clock::now();
         float dt = window ? std::chrono::duration<float>(t0 - last).count() : 1.0f / 60.0f;
         last = t0;
@@ -107,13 +121,49 @@ int main(int argc, char** argv) {
         if (window) Graphics::Present();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         ++frame;
-        if (everyFrame) std::fprintf(stderr, "frame %d%s: %.2f ms\n", frame, done ? "" : " (loading)", ms);
-        if (!done) {
-            ++loadingFrames;
-            longestLoading = std::max(longestLoading, ms);
-            shown = shown || LoadingScreenShown();
-            done = shown && !LoadingScreenShown();
-            continue;
+        if (everyFrame) {
+            static const char* names[] = {" (launch)", " (menu)", " (world loading)", ""};
+            std::fprintf(stderr, "frame %d%s: %.2f ms\n", frame, names[static_cast<int>(phase)], ms);
+        }
+        switch (phase) {
+            case Phase::Launch:
+            case Phase::WorldLoad: {
+                ++loadingFrames;
+                longestLoading = std::max(longestLoading, ms);
+                shown = shown || LoadingScreenShown();
+                WorldSwitchService* worlds = WorldSwitchService::Current();
+                bool loading = !shown || LoadingScreenShown() || (worlds && worlds->IsSwitching());
+                if (loading) continue;
+                bool atMenu = MainMenuStatus::IsMainMenuVisible() && !WorldSwitchStatus::HasLoadedWorld();
+                phase = phase == Phase::Launch && atMenu ? Phase::Menu : Phase::After;
+                continue;
+            }
+            case Phase::Menu: {
+                longestMenu = std::max(longestMenu, ms);
+                if (++menuFrames < MenuFrames) continue;
+                // As Play on the world's card.
+                MainMenuManager* menu = SingletonService::TryGet<MainMenuManager>();
+                const WorldDefinitionSO* definition =
+                    WorldDefinitionSO::Load(std::string(WorldDefinitionsFolder) + "/" + worldId);
+                if (!menu || !definition) {
+                    std::fprintf(stderr, "bench_startup: no main menu or no packaged world \"%s\"\n", worldId.c_str());
+                    return 1;
+                }
+                WorldDefinitionRuntime world = definition->ToRuntime();
+                menu->StartWorld(&world);
+                WorldSwitchService* worlds = WorldSwitchService::Current();
+                if (!worlds || !worlds->IsSwitching()) {
+                    std::fprintf(stderr, "bench_startup: the menu did not start \"%s\" (locked?)\n", worldId.c_str());
+                    return 1;
+                }
+                startedWorld = true;
+                phase = Phase::WorldLoad;
+                shown = false;
+                loadingFrames = 0;
+                longestLoading = 0;
+                continue;
+            }
+            case Phase::After: break;
         }
         afterTimes.push_back(ms);
         if (ms > longestAfter) {
@@ -122,6 +172,7 @@ int main(int argc, char** argv) {
         }
         ++after;
     }
+    bool done = phase == Phase::After;
 
     // What the last frame drew (zero headless): with the window's size, what the GL driver is given.
     FrameStats drawn = RenderSystem::Instance().stats();
@@ -134,10 +185,13 @@ int main(int argc, char** argv) {
     std::sort(afterTimes.begin(), afterTimes.end());
     double median = afterTimes.empty() ? 0 : afterTimes[afterTimes.size() / 2];
     std::printf(
-        "{\"mode\": \"%s\", \"bootstrapMs\": %.1f, \"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
+        "{\"mode\": \"%s\", \"bootstrapMs\": %.1f, \"world\": \"%s\", \"menuLongestFrameMs\": %.1f, "
+        "\"loadingFrames\": %d, \"longestLoadingFrameMs\": %.1f, "
         "\"framesAfterLoading\": %d, \"medianFrameAfterLoadingMs\": %.2f, \"longestFrameAfterLoadingMs\": %.1f, "
         "\"longestFrameAfterLoadingAt\": %d, \"drawCalls\": %d, \"triangles\": %d, \"width\": %d, \"height\": %d}\n",
-        window ? "window" : recordDraws ? "record-draws" : "headless", bootstrapMs, loadingFrames, longestLoading, after,
-        median, longestAfter, longestAt, drawn.drawCalls, drawn.triangles, window ? width : 1280, window ? height : 720);
+        window ? "window" : recordDraws ? "record-draws" : "headless", bootstrapMs,
+        startedWorld ? ("started from the menu: " + worldId).c_str() : "loaded by the launch", longestMenu, loadingFrames,
+        longestLoading, after, median, longestAfter, longestAt, drawn.drawCalls, drawn.triangles, window ? width : 1280,
+        window ? height : 720);
     return done ? 0 : 1;
 }
