@@ -101,6 +101,7 @@ void SetVertexLayout() {
 struct KeptBuffers {
     GLuint vao = 0, vbo = 0, ibo = 0;
     uint64_t revision = 0;
+    bool opaqueColors = false;  // every vertex's alpha is 255
 };
 
 class FrameTarget {
@@ -319,12 +320,14 @@ private:
             float w = static_cast<float>(c.texture->width()), h = static_cast<float>(c.texture->height());
             glUniform4f(program->mainTexel, 1 / w, 1 / h, w, h);
         }
+        float colorAlpha = 1;
         for (const Uniform& u : program->uniforms) {
             const PropertySet::Value* v = c.overrides ? c.overrides->Find(u.propertyId) : nullptr;
             if (!v) v = m->values().Find(u.propertyId);
             Vector4 value;
             if (v) value = v->v;
             else if (const ShaderProperty* p = m->shader()->FindProperty(u.propertyId)) value = p->defaultValue;
+            if (u.propertyId == Material::ColorId()) colorAlpha = value.w;
             switch (u.type) {
                 case PropertyType::Float: glUniform1f(u.location, value.x); break;
                 case PropertyType::Int: glUniform1i(u.location, static_cast<int>(std::lround(value.x))); break;
@@ -336,7 +339,14 @@ private:
                     break;
             }
         }
-        ApplyBlend(c.blend);
+        // An opaque kept mesh (the map's big fills) blends to exactly its own colour: drawn without
+        // blending, the GPU need not read what lies under every pixel of it.
+        BlendState blend = c.blend;
+        if (blend.enabled && c.geometry && _kept[c.geometry->id].opaqueColors && m->shader() == Shader::Default() &&
+            blend == BlendState{} && (c.texture ? c.texture : Texture::White().get())->uploadedOpaque &&
+            colorAlpha >= 1.0f)
+            blend.enabled = false;
+        ApplyBlend(blend);
         uintptr_t first = c.geometry ? 0 : static_cast<uintptr_t>(c.firstIndex);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(first * sizeof(uint32_t)));
@@ -365,6 +375,7 @@ private:
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
                          g.indices.data(), GL_STATIC_DRAW);
             k.revision = g.revision;
+            k.opaqueColors = std::all_of(g.vertices.begin(), g.vertices.end(), [](const Vertex& v) { return v.color >> 24 == 255; });
             const_cast<StaticGeometry&>(g).onDevice = true;
         }
     }
@@ -436,6 +447,9 @@ private:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             tex->uploadedVersion = tex->version();
+            std::span<const uint8_t> px = tex->pixels();
+            tex->uploadedOpaque = true;
+            for (size_t i = 3; i < px.size() && tex->uploadedOpaque; i += 4) tex->uploadedOpaque = px[i] == 255;
             tex->uploadedWidth = tex->width();
             tex->uploadedHeight = tex->height();
         }

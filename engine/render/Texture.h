@@ -62,6 +62,7 @@ public:
     uint32_t deviceGeneration = 0;
     static uint32_t& LiveGeneration();
     uint32_t uploadedVersion = 0;
+    bool uploadedOpaque = false;  // every uploaded pixel's alpha is 255
     int uploadedWidth = 0, uploadedHeight = 0;
     FilterMode uploadedFilter = FilterMode::Bilinear;
     // GPU names of freed textures, for the renderer to delete on its thread.

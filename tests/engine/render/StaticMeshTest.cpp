@@ -76,6 +76,43 @@ TEST_F(StaticMeshRenderTest, KeptMeshFollowsItsTransformAndShowsMarkedChanges) {
     EXPECT_TRUE(Near(PixelAtWorld(frame, 4, -2), {0, 1, 1}));
 }
 
+// A kept mesh over another: drawn opaque only where every pixel of it is (vertex colours, tint,
+// texture and material colour all at full alpha), so what lies under it shows through the others.
+TEST_F(StaticMeshRenderTest, KeptMeshesBlendUnlessEveryOneOfTheirPixelsIsOpaque) {
+    const Color Under{1, 0, 0, 1}, Over{0, 0, 1, 1};
+    auto halfClear = Texture::Create(2, 2, FilterMode::Point, "HalfClear");
+    halfClear->Fill(Color{1, 1, 1, 0.5f});
+    halfClear->Apply();
+    struct Case {
+        const char* name;
+        float vertexAlpha, tintAlpha, materialAlpha;
+        bool translucentTexture;
+        bool opaque;
+    };
+    for (Case c : {Case{"opaque", 1, 1, 1, false, true}, {"vertex alpha", 0.5f, 1, 1, false, false},
+                   {"tint alpha", 1, 0.5f, 1, false, false}, {"material alpha", 1, 1, 0.5f, false, false},
+                   {"texture alpha", 1, 1, 1, true, false}}) {
+        SCOPED_TRACE(c.name);
+        MakeCamera(6)->backgroundColor = Background;
+        auto under = Square(Under);
+        under->isStatic = false;
+        GameObject* below = GameObject::Create("Under");
+        below->AddComponent<MeshRenderer>()->mesh = under;
+        GameObject* above = GameObject::Create("Over");
+        auto* mr = above->AddComponent<MeshRenderer>();
+        mr->mesh = Square(Color{Over.r, Over.g, Over.b, c.vertexAlpha});
+        mr->sortingOrder = 1;
+        mr->color = Color{1, 1, 1, c.tintAlpha};
+        if (c.translucentTexture) mr->texture = halfClear;
+        if (c.materialAlpha < 1) mr->material()->SetColor(Color{1, 1, 1, c.materialAlpha});
+        Picture frame = RenderFrames();
+        ASSERT_NE(mr->staticGeometry(), nullptr);
+        if (c.opaque) EXPECT_TRUE(Near(PixelAtWorld(frame, 0, 0), Over));
+        else EXPECT_TRUE(Near(PixelAtWorld(frame, 0, 0), {0.5f, 0, 0.5f})) << "half of each";
+        Engine::Reset();
+    }
+}
+
 class StaticMeshRecordTest : public HeadlessRenderTest {};
 
 TEST_F(StaticMeshRecordTest, NullRendererRecordsOneKeptCommandPlacedByTheTransform) {
