@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "campaign/GameManager.h"
 #include "campaign/Garrison.h"
 #include "campaign/SettlementController.h"
@@ -17,17 +19,20 @@
 #include "core/SingletonService.h"
 #include "core/WorldSaveContext.h"
 #include "core/WorldSwitchStatus.h"
+#include "core/ui/PopupImage.h"
 #include "economy/AdManager.h"
 #include "engine/input/InputActions.h"
 #include "engine/input/SyntheticInput.h"
 #include "engine/platform/AppControl.h"
 #include "engine/platform/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 #include "engine/ui/AdCard.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "map/CameraController.h"
@@ -199,8 +204,8 @@ bool Clock(ScriptStep& s, std::string& error) {
 
 // ---- run-time helpers -----------------------------------------------------------------------------
 
-// The first active UI object whose name, and the names of its parents above it, end with the path.
-GameObject* FindUiObject(std::string_view path) {
+// Every active UI object whose name, and the names of its parents above it, end with the path.
+std::vector<GameObject*> FindUiObjects(std::string_view path) {
     std::vector<std::string_view> names;
     for (size_t start = 0; start <= path.size();) {
         size_t slash = path.find('/', start);
@@ -208,7 +213,8 @@ GameObject* FindUiObject(std::string_view path) {
         if (slash > start) names.push_back(path.substr(start, slash - start));
         start = slash + 1;
     }
-    if (names.empty()) return nullptr;
+    std::vector<GameObject*> found;
+    if (names.empty()) return found;
     for (GameObject* go : Engine::Objects()) {
         if (!go || go->isDestroying() || !go->activeInHierarchy() || go->name != names.back()) continue;
         if (!go->GetComponent<RectTransform>()) continue;
@@ -219,8 +225,62 @@ GameObject* FindUiObject(std::string_view path) {
                 match = false;
                 break;
             }
-        if (match) return go;
+        if (match) found.push_back(go);
     }
+    return found;
+}
+
+// Both ends count: a finger can touch the last pixel of the screen.
+bool OnScreen(Vector2 p) {
+    return p.x >= 0 && p.y >= 0 && p.x <= static_cast<float>(Screen::width()) &&
+           p.y <= static_cast<float>(Screen::height());
+}
+
+std::string OffScreen(Vector2 p) {
+    return fmt::format("{:g} {:g} is off the screen ({} x {})", p.x, p.y, Screen::width(), Screen::height());
+}
+
+Vector2 UiCentre(const GameObject& go) {
+    auto corners = go.GetComponent<RectTransform>()->GetWorldCorners();
+    return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+}
+
+// Why a player could not tap the object at its centre; empty when one could. A closed popup slides
+// off the screen but stays active, so its controls are still found by name.
+std::string WhyNotTappable(const GameObject& go, const std::string& path) {
+    const std::string named = "\"" + path + "\"";
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (PopupImage* popup = t->gameObject()->GetComponent<PopupImage>(); popup && !popup->IsShown())
+            return named + " is in the closed popup \"" + t->gameObject()->name + "\"";
+    Vector2 centre = UiCentre(go);
+    if (!OnScreen(centre)) return fmt::format("{} is off the screen (its centre at {:g}, {:g})", named, centre.x, centre.y);
+    if (Selectable* control = go.GetComponent<Selectable>(); control && !control->IsInteractable())
+        return named + " is not interactable";
+    EventSystem* events = EventSystem::current();
+    if (!events) return "there is no event system to take a tap on " + named;
+    std::vector<RaycastResult> hits;
+    events->RaycastAll(centre, hits);
+    if (hits.empty() || !hits.front().gameObject) return named + " takes no tap at its centre";
+    GameObject* front = hits.front().gameObject;
+    for (const Transform* t = &front->transform(); t; t = t->parent())
+        if (t->gameObject() == &go) return {};
+    return named + " is covered by \"" + front->name + "\" at its centre";
+}
+
+// The first of the active UI objects the step's path names that holds the control T and that a
+// player could tap. Without one the verb fails, with why the first of them could not be tapped.
+template <class T>
+T* TappableUi(const ScriptStep& s, ScriptRun& run, const char* missing) {
+    Canvas::ForceUpdateCanvases();  // positions as this frame's layout will draw them
+    std::string why;
+    for (GameObject* go : FindUiObjects(s.text)) {
+        T* control = go->GetComponent<T>();
+        if (!control) continue;
+        std::string reason = WhyNotTappable(*go, s.text);
+        if (reason.empty()) return control;
+        if (why.empty()) why = std::move(reason);
+    }
+    run.Fail(std::string(s.verb->name) + ": " + (why.empty() ? missing + (" \"" + s.text + "\"") : why));
     return nullptr;
 }
 
@@ -273,7 +333,14 @@ VerbResult RunTutorialStep(ScriptStep& s, ScriptRun& run) {
     return VerbResult::Wait;
 }
 
-VerbResult RunTap(ScriptStep& s, ScriptRun&) { return TapAt(s, s.point); }
+// A finger touches only the screen; beyond it lie the popups that slid away.
+VerbResult RunTap(ScriptStep& s, ScriptRun& run) {
+    if (s.calls == 1 && !OnScreen(s.point)) {
+        run.Fail("tap: " + OffScreen(s.point));
+        return VerbResult::Failed;
+    }
+    return TapAt(s, s.point);
+}
 
 VerbResult RunTapWorld(ScriptStep& s, ScriptRun& run) {
     if (s.calls == 1) {
@@ -283,6 +350,11 @@ VerbResult RunTapWorld(ScriptStep& s, ScriptRun& run) {
             return VerbResult::Failed;
         }
         Vector3 screen = camera->WorldToScreenPoint({s.point.x, s.point.y, 0});
+        if (!OnScreen({screen.x, screen.y})) {
+            run.Fail("tap-world: the map point " + s.args[0] + " " + s.args[1] + " lies at " +
+                     OffScreen({screen.x, screen.y}));
+            return VerbResult::Failed;
+        }
         s.startTime = screen.x;  // the screen point, kept for the up
         s.number = screen.y;
     }
@@ -291,37 +363,24 @@ VerbResult RunTapWorld(ScriptStep& s, ScriptRun& run) {
 
 VerbResult RunTapUi(ScriptStep& s, ScriptRun& run) {
     if (s.calls == 1) {
-        Canvas::ForceUpdateCanvases();  // positions as this frame's layout will draw them
-        GameObject* go = FindUiObject(s.text);
-        if (!go) {
-            run.Fail("tap-ui: no active UI object \"" + s.text + "\"");
-            return VerbResult::Failed;
-        }
-        auto corners = go->GetComponent<RectTransform>()->GetWorldCorners();
-        s.point = {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+        RectTransform* target = TappableUi<RectTransform>(s, run, "no active UI object");
+        if (!target) return VerbResult::Failed;
+        s.point = UiCentre(*target->gameObject());
     }
     return TapAt(s, s.point);
 }
 
 VerbResult RunSlider(ScriptStep& s, ScriptRun& run) {
-    GameObject* go = FindUiObject(s.text);
-    Slider* slider = go ? go->GetComponent<Slider>() : nullptr;
-    if (!slider) {
-        run.Fail("slider: no active slider \"" + s.text + "\"");
-        return VerbResult::Failed;
-    }
+    Slider* slider = TappableUi<Slider>(s, run, "no active slider");
+    if (!slider) return VerbResult::Failed;
     // As a drag sets it: clamped, rounded when whole numbers, with its change event.
     slider->SetValue(static_cast<float>(s.number));
     return VerbResult::Done;
 }
 
 VerbResult RunDropdown(ScriptStep& s, ScriptRun& run) {
-    GameObject* go = FindUiObject(s.text);
-    Dropdown* dropdown = go ? go->GetComponent<Dropdown>() : nullptr;
-    if (!dropdown) {
-        run.Fail("dropdown: no active drop-down \"" + s.text + "\"");
-        return VerbResult::Failed;
-    }
+    Dropdown* dropdown = TappableUi<Dropdown>(s, run, "no active drop-down");
+    if (!dropdown) return VerbResult::Failed;
     int index = static_cast<int>(s.number), count = static_cast<int>(dropdown->options().size());
     if (index >= count) {
         run.Fail("dropdown: \"" + s.text + "\" has " + std::to_string(count) + " options, no option " +
@@ -537,8 +596,8 @@ const std::vector<ScriptVerb>& ScriptVerbs() {
          RunTutorialStep},
         {"tap", "X Y", "tap the screen pixel X Y (from the bottom left): down, then up a frame later", Point, RunTap},
         {"tap-world", "X Y", "tap the map point X Y, through the main camera", Point, RunTapWorld},
-        {"tap-ui", "PATH", "tap the centre of the first active UI object named PATH (names joined by /)", UiPath,
-         RunTapUi},
+        {"tap-ui", "PATH", "tap the centre of the first UI object named PATH (names joined by /) that a player could tap",
+         UiPath, RunTapUi},
         {"slider", "PATH VALUE", "set the slider PATH to VALUE, as a drag would", SliderArgs, RunSlider},
         {"dropdown", "PATH INDEX", "pick option INDEX (from 0) of the drop-down PATH, as a tap would", DropdownArgs,
          RunDropdown},

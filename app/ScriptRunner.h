@@ -2,7 +2,8 @@
 // read and checked with the command line, before the data folder is touched; a bad line is
 // "script line N: ..." and the game does not start. The first verb runs on the first frame after
 // GameLoaded, the verbs run one after another (a verb may take several frames), and the script's end
-// is a normal quit. A verb that cannot act when its time comes (no such object, a screenshot
+// is a normal quit. A verb that cannot act when its time comes (no such object, a control that a
+// player could not tap: in a closed popup, off the screen, locked or covered; a screenshot
 // headless) logs "script line N: ..." and the run quits normally with exit status 3.
 //
 // The verbs are rows of one table (ScriptVerbs) and the members of a `state` line rows of another

@@ -15,7 +15,10 @@
 #include "engine/ui/UiTestSupport.h"
 #include "app/ScriptRunner.h"
 #include "core/EventBusService.h"
+#include "core/ui/PopupImage.h"
+#include "engine/input/SyntheticInput.h"
 #include "engine/assets/Assets.h"
+#include "engine/platform/Log.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
@@ -177,7 +180,8 @@ TEST_F(ScriptRunTest, TheSettingsPopupStoresItsChoicesAndTheNextStartIsInGerman)
         "seconds 1\ntap-ui \"Settings Button\"\nseconds 0.5\ntap-ui Settings/Medium\nslider Settings/Music 0.37\n"
         "tap-ui Settings/Policy\ndropdown Settings/Language 1\nseconds 0.5\ntap-ui \"Settings Button\"\nseconds 0.5\n"
         "tap-ui Settings/Quit\nseconds 5\nstate\n";
-    ASSERT_EQ(Run(script, "--headless", folder), 0) << err;
+    // The tutorial hides the map's panels, the settings button with them.
+    ASSERT_EQ(Run(script, "--headless --no-tutorial", folder), 0) << err;
     EXPECT_EQ(out, "") << "Quit ends the run before the script does";
     EXPECT_NE(err.find("open-url https://"), std::string::npos) << err;
     EXPECT_NE(err.find("Vask quit after"), std::string::npos) << "a normal quit, with its saves";
@@ -353,6 +357,16 @@ TEST_F(ScriptRunTest, AVerbThatCannotActQuitsNormallyWithThree) {
     EXPECT_NE(err.find("script line 2: tap-ui: no active UI object \"NoSuchThing\""), std::string::npos) << err;
     EXPECT_EQ(StateLines().size(), 1u);
     EXPECT_NE(err.find("Vask quit after"), std::string::npos);  // the normal quit ran
+    // A closed popup has slid off the screen, but its controls are still active objects.
+    EXPECT_EQ(Run("seconds 1\ntap-ui \"Settings Button\"\nseconds 0.5\ntap-ui Settings/Close\nseconds 0.5\n"
+                  "slider Settings/Music 0.9\nstate\n",
+                  "--headless --no-tutorial", data.File("game")),
+              3);
+    EXPECT_NE(err.find("script line 6: slider: \"Settings/Music\" is in the closed popup \"Settings\""), std::string::npos)
+        << err;
+    nlohmann::json prefs =
+        nlohmann::json::parse(Files::ReadText(data.File("game/prefs.json")).value_or("{}"), nullptr, false);
+    EXPECT_NE(prefs.value("Settings.MusicVolume", 0.0), 0.9) << "the closed popup's slider is not moved";
     EXPECT_EQ(Run("screenshot shot.png\n", "--headless", data.File("game")), 3);
     EXPECT_NE(err.find("script line 1: screenshot: a headless run"), std::string::npos) << err;
     // The lenient form lets a script that shoots with a window run headless too.
@@ -443,6 +457,76 @@ TEST_F(ScriptInProcessTest, DropdownPicksAnOptionAsATapAndQuotedPathsKeepTheirBl
     EXPECT_TRUE(run->failed()) << "there is no fourth option to tap";
     EXPECT_EQ(dropdown->value(), 2);
     lines.clear();
+}
+
+// A closed popup slides off the screen but stays active: no verb may reach into it, nor past a
+// panel lying over a control, nor a locked control; each refusal names the control and why.
+TEST_F(ScriptInProcessTest, VerbsReachOnlyControlsAPlayerCouldTap) {
+    Image* dialog = UiFactory::CreateImage("Dialog", canvas->rectTransform(), {600, 400});
+    auto* popup = dialog->gameObject()->AddComponent<PopupImage>();
+    int closedClicks = 0, openClicks = 0, coveredClicks = 0;
+    UiFactory::CreateButton("Confirm", dialog->rectTransform(), "OK", {160, 60})
+        ->onClick.AddListener([&] { ++closedClicks; });
+    Slider* volume = UiFactory::CreateSlider("Volume", dialog->rectTransform());
+    volume->GetComponent<RectTransform>()->SetAnchoredPosition({0, 120});
+    Dropdown* language = UiFactory::CreateDropdown("Language", dialog->rectTransform(), {"English", "Deutsch"});
+    language->GetComponent<RectTransform>()->SetAnchoredPosition({0, -120});
+    // A second "Confirm", on screen in an open panel, comes after the closed one.
+    Image* other = Box("Other", {-450, 250}, {300, 150});
+    UiFactory::CreateButton("Confirm", other->rectTransform(), "OK", {160, 60})->onClick.AddListener([&] { ++openClicks; });
+    Button* shop = UiFactory::CreateButton("Shop", canvas->rectTransform(), "Shop", {120, 60});
+    shop->GetComponent<RectTransform>()->SetAnchoredPosition({450, 250});
+    shop->onClick.AddListener([&] { ++coveredClicks; });
+    Box("Cover", {450, 250}, {300, 150});
+    Button* locked = UiFactory::CreateButton("Locked", canvas->rectTransform(), "Locked", {120, 60});
+    locked->GetComponent<RectTransform>()->SetAnchoredPosition({450, -250});
+    locked->SetInteractable(false);
+    Box("Far", {1400, 0}, {100, 100});
+    Frames(2);
+    popup->ShowPopup();
+    Frames(30);
+    popup->HidePopup(false);
+    Frames(30);
+    ASSERT_LT(dialog->rectTransform()->anchoredPosition().y, -500) << "the popup has slid out";
+
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tap-ui Dialog/Confirm\n", "script line 1: tap-ui: \"Dialog/Confirm\" is in the closed popup \"Dialog\""},
+        {"slider Dialog/Volume 0.5\n", "script line 1: slider: \"Dialog/Volume\" is in the closed popup \"Dialog\""},
+        {"dropdown Language 1\n", "script line 1: dropdown: \"Language\" is in the closed popup \"Dialog\""},
+        {"tap-ui Shop\n", "script line 1: tap-ui: \"Shop\" is covered by \"Cover\" at its centre"},
+        {"tap-ui Locked\n", "script line 1: tap-ui: \"Locked\" is not interactable"},
+        {"tap-ui Far\n", "script line 1: tap-ui: \"Far\" is off the screen (its centre at 2040, 360)"},
+        {"tap 640 -200\n", "script line 1: tap: 640 -200 is off the screen (1280 x 720)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LogCapture log;
+        lines.clear();
+        RunScript(std::string(c.script) + "state\n", 10);
+        EXPECT_TRUE(run->failed());
+        EXPECT_TRUE(log.Contains(c.error, LogLevel::Error)) << (log.Lines().empty() ? "" : log.Lines().back().text);
+        EXPECT_TRUE(lines.empty()) << "the script stops at the refused line";
+    }
+    EXPECT_FLOAT_EQ(volume->value(), 0);
+    EXPECT_EQ(language->value(), 0);
+
+    // The reachable one of two controls of one name is the one tapped; a synthetic touch where the
+    // closed popup's button was presses nothing either.
+    lines.clear();
+    RunScript("tap-ui Confirm\nstate\n", 10);
+    EXPECT_FALSE(run->failed());
+    EXPECT_EQ(lines.size(), 1u);
+    SyntheticInput::PointerDown({640, 360});
+    Frames(1);
+    SyntheticInput::PointerUp({640, 360});
+    Frames(2);
+    EXPECT_EQ(openClicks, 1);
+    EXPECT_EQ(closedClicks, 0);
+    EXPECT_EQ(coveredClicks, 0);
 }
 
 TEST_F(ScriptInProcessTest, AnUnknownPathFailsAtItsLineAndStopsTheScript) {

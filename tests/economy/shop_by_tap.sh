@@ -25,7 +25,8 @@ seconds 0.5
 state
 quit
 SCRIPT
-"$vask" --headless --clock 2026-01-10T03:58:30Z --data-dir "$work/data" --script "$work/script.txt" \
+# The tutorial of a first launch hides the map's panels, the shop button with them.
+"$vask" --headless --no-tutorial --clock 2026-01-10T03:58:30Z --data-dir "$work/data" --script "$work/script.txt" \
     > "$work/state.txt" 2> "$work/log.txt" || { echo "the run failed"; cat "$work/log.txt"; exit 1; }
 gems() { sed -n "$1p" "$work/state.txt" | sed 's/.*"GEM":\([0-9-]*\).*/\1/'; }
 start=$(gems 1)
