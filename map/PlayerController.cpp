@@ -69,6 +69,11 @@ bool PlayerArmyCanFight() {
 }
 }  // namespace
 
+bool PlayerController::HeldByMenu() {
+    GameManager* gm = GameManager::Current();
+    return gm && gm->openMenuCount > 0 && !gm->isTutorial;
+}
+
 Transform* PlayerController::FollowEngagementTarget() const {
     GameObject* go = _followEngagementTarget.get();
     return go && !go->isDestroying() ? &go->transform() : nullptr;
@@ -220,6 +225,7 @@ bool PlayerController::TryPickEngagementSquadAtWorld(Vector3 worldPos, Transform
 // ---- Fixed step ----
 
 void PlayerController::ManagedFixedUpdate() {
+    if (HeldByMenu()) return;  // the chase and the walk stand as they are until the menu closes
     if (Transform* chased = FollowEngagementTarget()) {
         if (!GameManager::Current()) {
             ClearFollowEngagementTarget();

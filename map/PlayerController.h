@@ -3,7 +3,8 @@
 // army or roaming squad makes it chase that target, and the developer key turns the next tap into
 // a teleport. A press the interface takes (over a panel, or while panels slide) walks nowhere,
 // wherever it is released. It moves in the update loop's fixed steps. A walk that would leave the loaded world's
-// cells ends at the last point inside them.
+// cells ends at the last point inside them. While a menu covers the map the party holds where it is
+// (see HeldByMenu).
 #pragma once
 
 #include <functional>
@@ -45,7 +46,13 @@ public:
     float _campaignArmyTapPickRadius = 0.75f;
     float DISTANCE_THRESHOLD_TO_TRIGGER_PRESS = 10;  // screen pixels between press and release
 
-    bool IsMoving() const { return _isMoving; }
+    // Walking now: a walk or chase under way that no menu holds. The day clock, the camera and the
+    // map's squads and armies keep pace with this.
+    bool IsMoving() const { return _isMoving && !HeldByMenu(); }
+    // A menu (a Main popup) is open over the map, outside the tutorial: the walk under way waits,
+    // and goes on where it was once the menu closes, so no contact and no battle happens behind a
+    // menu. The tutorial's scripted walks go on under its panels, as its contacts do.
+    static bool HeldByMenu();
     Transform* FollowEngagementTarget() const;
     Vector3 moveTargetPosition() const { return _moveTargetPos; }
     bool teleportArmed() const { return _teleportOnNextMoveTo; }

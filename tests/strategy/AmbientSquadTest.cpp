@@ -15,10 +15,14 @@
 #include "campaign/BattleResult.h"
 #include "core/PersistentId.h"
 #include "core/UpdateManagerSCRIPT.h"
+#include "core/ui/PopupImage.h"
 #include "core/WorldSwitchStatus.h"
 #include "engine/physics/Colliders.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiFactory.h"
 #include "map/PartyMapLabel.h"
 #include "map/PartyScene.h"
 #include "map/PlayerController.h"
@@ -486,6 +490,59 @@ TEST_F(AmbientSquadTest, ThePartyTouchingAnEnemySquadOpensItsBattle) {
     EXPECT_EQ(panelRequests[0], "touched");
     EXPECT_TRUE(screens.startPanel->IsShown());
     EXPECT_TRUE(squad->ListenersArmed());
+}
+
+// A menu over the map holds the party's chase where it is: it neither reaches the squad nor brings
+// on a battle behind the menu, the squad and the day clock wait with it, and the chase goes on once
+// the menu closes.
+TEST_F(AmbientSquadTest, AMenuOverTheMapHoldsTheChaseUntilItCloses) {
+    Canvas* canvas = UiFactory::CreateCanvas("Menus", {1280, 720});
+    Image* panel = UiFactory::CreateImage("Army Menu", canvas->rectTransform(), {400, 300}, Color::Red());
+    panel->gameObject()->SetActive(false);
+    auto* menu = panel->gameObject()->AddComponent<PopupImage>();
+    menu->popupType = PopupType::Main;
+    panel->gameObject()->SetActive(true);
+    // A stronger enemy walking away along the party's row, slower than the party: the chase gains on it.
+    AmbientSquadController* squad = MakeSquad("chased", RelationshipType::Enemy, true, 8, {4, -6, 0}, {100, -6, 0});
+    party->SetFollowEngagementTarget(squad->gameObject());
+    Frames(10);
+    ASSERT_TRUE(party->IsMoving());
+    ASSERT_TRUE(panelRequests.empty());
+
+    menu->ShowPopup();
+    Frames(1);
+    ASSERT_EQ(gm->openMenuCount, 1);
+    const Vector3 partyAt = party->transform().position(), squadAt = squad->transform().position();
+    const float dayLeft = gm->InGameDayRemainingMovementSeconds();
+    Frames(900);  // long enough to have caught the squad twice over
+    EXPECT_FALSE(party->IsMoving());
+    EXPECT_EQ(party->transform().position().x, partyAt.x);
+    EXPECT_EQ(squad->transform().position().x, squadAt.x);
+    EXPECT_EQ(gm->InGameDayRemainingMovementSeconds(), dayLeft);
+    EXPECT_TRUE(panelRequests.empty());
+    EXPECT_FALSE(screens.startPanel->IsShown());
+    EXPECT_EQ(party->FollowEngagementTarget(), &squad->transform()) << "the chase waits, it is not dropped";
+
+    // Closed: the chase goes on, and the battle opens only when the party has caught up.
+    menu->HidePopup(false);
+    Frames(1);
+    EXPECT_TRUE(party->IsMoving());
+    EXPECT_TRUE(panelRequests.empty());
+    for (int i = 0; i < 900 && panelRequests.empty(); ++i) Frames(1);
+    EXPECT_GT(party->transform().position().x, partyAt.x);
+    ASSERT_EQ(panelRequests.size(), 1u);
+    EXPECT_EQ(panelRequests[0], "chased");
+    EXPECT_TRUE(screens.startPanel->IsShown());
+}
+
+// The tutorial's scripted walks go on under its panels, as its contacts do.
+TEST_F(AmbientSquadTest, TheTutorialsWalksGoOnUnderAMenu) {
+    gm->isTutorial = true;
+    gm->openMenuCount = 1;
+    Walk();
+    Frames(5);
+    EXPECT_TRUE(party->IsMoving());
+    EXPECT_LT(party->transform().position().y, -6.0f);
 }
 
 TEST_F(AmbientSquadTest, AnArmedSquadWaitsForItsOwnBattleOrARetreat) {
