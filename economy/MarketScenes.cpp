@@ -165,16 +165,21 @@ private:
     }
 };
 
-// Names the tab carousel's buttons after the page each leads to now ("Tab_Units", "Tab_Supplies"),
-// so a script can tap a page by name although the buttons swap roles as the pages slide.
-class MarketTabNames : public Component {
+// The tab carousel's buttons. Each is named after the page it leads to now ("Tab_Units",
+// "Tab_Supplies"), so a script can tap a page by name although the buttons swap roles as the pages
+// slide. The centre one, the shown page's, is never tappable, and an untappable control is drawn
+// dimmed: the shown tab would look like the unavailable one. So the centre is drawn at full strength
+// and the side buttons, whose arrows point at it, quieter.
+class MarketTabButtons : public Component {
 public:
     Ref<UITabs> tabs;
     std::vector<Ref<Button>> buttons;
 
     void LateUpdate() override {
         UITabs* t = tabs.get();
-        if (!t || !t->IsInitialized() || t->IsAnimating() || t->CurrentIndex() == _namedFor) return;
+        if (!t || !t->IsInitialized()) return;
+        ShowCurrentTab(t->centerRole().button.get());
+        if (t->IsAnimating() || t->CurrentIndex() == _namedFor) return;
         _namedFor = t->CurrentIndex();
         for (const auto& b : buttons)
             if (b) b->gameObject()->name = "Tab_Hidden";
@@ -184,7 +189,29 @@ public:
     }
 
 private:
+    static ColorBlock Looks(bool current) {
+        ColorBlock c;
+        if (current) {
+            c.normalColor = c.highlightedColor = c.pressedColor = c.selectedColor = c.disabledColor = Color::White();
+            return c;
+        }
+        c.normalColor = c.selectedColor = Color{0.62f, 0.66f, 0.74f, 1};
+        c.highlightedColor = Color{0.72f, 0.76f, 0.84f, 1};
+        c.pressedColor = Color{0.52f, 0.56f, 0.64f, 1};
+        // Off only while the pages slide; no flicker on the way.
+        c.disabledColor = c.normalColor;
+        return c;
+    }
+    // The roles rotate at the end of a slide.
+    void ShowCurrentTab(Button* center) {
+        if (_styledCenter && _styledCenter.get() == center) return;
+        _styledCenter = center;
+        for (const auto& b : buttons)
+            if (b) b->SetColors(Looks(b.get() == center));
+    }
+
     int _namedFor = -1;
+    Ref<Button> _styledCenter;
 };
 
 // A stat bar: the stat's icon and a bar that shows the stack's value.
@@ -368,9 +395,9 @@ SettlementShopManager* BuildSettlementMarketObjects(RectTransform* hudRoot) {
     tabs->leftButton = left;
     tabs->centerButton = center;
     tabs->rightButton = right;
-    auto* names = tabsObject->AddComponent<MarketTabNames>();
-    names->tabs = tabs;
-    names->buttons = {left, center, right};
+    auto* tabButtons = tabsObject->AddComponent<MarketTabButtons>();
+    tabButtons->tabs = tabs;
+    tabButtons->buttons = {left, center, right};
     tabsObject->SetActive(true);
 
     // Units: the cards along the left, the purchase panel on the right.

@@ -1,7 +1,7 @@
 // The settlement market as the game scene builds it: buying mercenaries (a bought-out stack and its
 // card gone, a merge keeping the army's XP, a new stack with none), the count and total under the
 // slider, the lock rules, a total beyond 32 bits, the supply cards per offer, the supply timer ids
-// and their legacy migration, and the tutorial's tab hooks.
+// and their legacy migration, the tab buttons' looks, and the tutorial's tab hooks.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,9 @@
 #include "economy/BuyButton.h"
 #include "economy/ShopElement.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
 
@@ -341,6 +344,60 @@ TEST_F(SettlementMarketTest, SupplyTimersGetWorldIdsAndOnlyTheDefaultWorldMovesL
     EXPECT_EQ(SettlementShopManager::BuildTimerId(settlement, loose, &rations), "");
     EXPECT_TRUE(log.Contains("ShopElement 'Loose Card' has no PersistentId. Timer id can't be created.", LogLevel::Warning));
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+}
+
+// Taps on the tab buttons, to and fro: the shown page's button is the brighter one, never tappable,
+// and the arrow on the other button points at it.
+TEST_F(SettlementMarketTest, TheShownTabIsTheBrightOneAndTheOtherTabsArrowPointsAtIt) {
+    MakeWorld({}, {});
+    EventSystem* events = UiFactory::CreateEventSystem();
+    events->readInputModule = false;
+    Open();
+    Frames(40);  // the popup has slid in
+    UITabs* tabs = market->GetTabsForTutorial();
+    ASSERT_TRUE(tabs);
+    const char* const names[] = {"Tab_Units", "Tab_Supplies"};
+    auto button = [&](int page) -> Button* {
+        Transform* t = market->transform().FindDescendant(names[page]);
+        return t ? t->gameObject()->GetComponent<Button>() : nullptr;
+    };
+    auto centre = [](Button* b) { return b->GetComponent<RectTransform>()->WorldRect().center(); };
+    auto strength = [](Button* b) {
+        Color c = b->targetGraphic->tint();
+        return (c.r + c.g + c.b) * c.a;
+    };
+    for (int shown : {0, 1, 0, 1}) {
+        SCOPED_TRACE(names[shown]);
+        if (shown != tabs->CurrentIndex()) {
+            Button* target = button(shown);
+            ASSERT_TRUE(target);
+            Canvas::ForceUpdateCanvases();
+            const Vector2 at = centre(target);
+            events->ProcessPointer({0, at, PointerPhase::Down, true});
+            Frames(1);
+            events->ProcessPointer({0, at, PointerPhase::Up, true});
+            Frames(40);
+        }
+        ASSERT_EQ(tabs->CurrentIndex(), shown);
+        Button* current = button(shown);
+        Button* other = button(1 - shown);
+        ASSERT_TRUE(current && other);
+        EXPECT_EQ(tabs->GetNavigationTargetRectForTab(shown), current->GetComponent<RectTransform>());
+        EXPECT_FALSE(current->interactable());
+        EXPECT_TRUE(other->interactable());
+        EXPECT_FLOAT_EQ(current->targetGraphic->tint().a, 1);
+        EXPECT_GT(strength(current), strength(other) + 0.3f);
+
+        Canvas::ForceUpdateCanvases();
+        const bool otherOnTheLeft = centre(other).x < centre(current).x;
+        const std::string label = other->GetComponentInChildren<TextLabel>(true)->text();
+        if (otherOnTheLeft) {
+            EXPECT_TRUE(label.starts_with("<sprite name=\"IconArrowRight\"")) << label;
+        } else {
+            EXPECT_TRUE(label.ends_with("<sprite name=\"IconArrowLeft\" tint=1>")) << label;
+        }
+        EXPECT_EQ(current->GetComponentInChildren<TextLabel>(true)->text().find("<sprite"), std::string::npos);
+    }
 }
 
 TEST_F(SettlementMarketTest, TheUnitsTabHookWaitsForASlideAndAnswersAtOnceWhenCurrent) {
