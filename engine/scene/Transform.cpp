@@ -114,6 +114,8 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     Vector3 p = _parent ? _parent->InverseTransformPoint(world) : world;
     p = RotateZ(p - _localPosition, -_localRotation);
+    // Most transforms are unscaled; dividing by one changes nothing, so skip the divisions.
+    if (_localScale.x == 1 && _localScale.y == 1 && _localScale.z == 1) return p;
     auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     return {div(p.x, _localScale.x), div(p.y, _localScale.y), div(p.z, _localScale.z)};
 }
