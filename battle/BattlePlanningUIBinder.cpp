@@ -21,9 +21,21 @@ namespace vask {
 
 namespace {
 
+// The smallest size a count or counter shrinks to, still read at a glance on a phone.
+constexpr float MinCountFontSize = 18;
+
 std::string LabelText(const LocalizedString& s, const char* fallback) {
     std::string text = s.IsEmpty() ? std::string() : s.GetLocalizedString();
     return text.empty() ? std::string(fallback) : text;
+}
+
+// Sets the text and fits it on one line; an unchanged text keeps the fit it has (a placement
+// refreshes every count, most of them unchanged).
+void ShowOnOneLine(TextLabel& label, std::string_view text, float& fullSize) {
+    if (fullSize <= 0) fullSize = label.fontSize();
+    else if (text == label.text() && !label.wordWrap()) return;
+    label.SetText(text);
+    label.FitOnOneLine(fullSize, MinCountFontSize);
 }
 
 }  // namespace
@@ -45,7 +57,7 @@ void UnitLevelSelectionUI::ApplyUnit(const std::string& icon, int count) {
 }
 
 void UnitLevelSelectionUI::UpdateUnitCount(int newCount) {
-    if (TextLabel* t = countText.get()) t->SetText(std::to_string(newCount));
+    if (TextLabel* t = countText.get()) ShowOnOneLine(*t, std::to_string(newCount), countFontSize);
 }
 
 void UnitLevelSelectionUI::OnButtonClicked() {
@@ -215,7 +227,8 @@ void BattleUnitSelectionUI::RefreshSelectedUnitDisplay() {
         std::string name = selectedUnit ? selectedUnit->UnitSprite() : std::string();
         icon->SetSprite(name.empty() ? nullptr : SpriteRegistry::Find(name));
     }
-    if (TextLabel* t = unitCountText.get()) t->SetText(std::to_string(selectedUnit ? selectedUnit->unitCount : 0));
+    if (TextLabel* t = unitCountText.get())
+        ShowOnOneLine(*t, std::to_string(selectedUnit ? selectedUnit->unitCount : 0), unitCountFontSize);
 }
 
 void BattleUnitSelectionUI::ApplySelectionColor(bool isSelected) {
@@ -318,7 +331,7 @@ TextLabel* BattlePlanningUIBinder::CreateCounterText(const char* name, Vector2 o
     rect->SetSizeDelta({320, 40});
     auto* text = go->AddComponent<TextLabel>();
     text->SetAlignment(HorizontalAlignment::Left, VerticalAlignment::Middle);
-    text->SetFontSize(28);
+    text->SetFontSize(counterFontSize);
     text->color = Color::White();
     text->raycastTarget = false;
     text->SetText("");
@@ -330,11 +343,15 @@ void BattlePlanningUIBinder::RefreshPlanningCounters() {
     BattleManager* bm = battleManager.get();
     if (!bm) return;
     if (TextLabel* t = deploymentCounterText.get())
-        t->SetText(fmt::format("{} {}/{}", LabelText(placedString, "Placed"), bm->ActiveAllyCount(), bm->ActiveAllyCap()));
+        ShowOnOneLine(*t,
+                      fmt::format("{} {}/{}", LabelText(placedString, "Placed"), bm->ActiveAllyCount(), bm->ActiveAllyCap()),
+                      counterFontSize);
     if (TextLabel* t = reserveCounterText.get()) {
         int leftOver = std::max(0, bm->RemainingAlliesToDeploy() - bm->AvailablePlanningAllySlots());
-        t->SetText(fmt::format("{} {} | {} {}", LabelText(armyString, "Army"), bm->InitialAllyRosterCount(),
-                               LabelText(reserveString, "Reserve"), leftOver));
+        ShowOnOneLine(*t,
+                      fmt::format("{} {} | {} {}", LabelText(armyString, "Army"), bm->InitialAllyRosterCount(),
+                                  LabelText(reserveString, "Reserve"), leftOver),
+                      counterFontSize);
     }
 }
 

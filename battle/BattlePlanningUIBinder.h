@@ -40,6 +40,9 @@ public:
     Ref<TextLabel> countText;
     Ref<Button> button;
     int levelIndex = 0;
+    // The count's size on one line; a count too long for its box shrinks from it. Zero takes the
+    // label's size the first time.
+    float countFontSize = 0;
 
     void Awake() override;
     void OnDestroy() override;
@@ -57,6 +60,7 @@ public:
     float actionTime = 0.2f;
     Ref<Button> thisButton;
     Ref<TextLabel> unitCountText;
+    float unitCountFontSize = 0;  // as the variant's countFontSize
     Ref<Image> unitIcon;
     Ref<GameObject> levelSelectionParent;
     HudTemplate levelSelectionPref;
@@ -116,6 +120,9 @@ public:
     Ref<Button> playButton;
     Ref<Toggle> tapToggle, swipeToggle, removeToggle;
     Ref<TextLabel> deploymentCounterText, reserveCounterText;
+    // The counters' size on one line; a counter too long for its box (long words, big armies)
+    // shrinks from it rather than wrapping out of the panel.
+    float counterFontSize = 28;
     LocalizedString placedString{"Main UI", "Battle_Placed"};
     LocalizedString armyString{"Main UI", "Battle_Army"};
     LocalizedString reserveString{"Main UI", "Battle_Reserve"};

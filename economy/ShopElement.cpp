@@ -82,17 +82,8 @@ void ShopElement::Configure(const ShopOfferSO* newOfferData, const std::string& 
 
 void ShopElement::FitNameOnOneLine(TextLabel& label) {
     if (itemNameFontSize <= 0) itemNameFontSize = label.fontSize();
-    label.SetWordWrap(false);
-    label.SetFontSize(itemNameFontSize);
-    RectTransform* rect = label.rectTransform();
     // A little air on both sides, so a name never touches the card's edge.
-    float room = rect ? rect->rect().width - 2 * NameSideMargin : 0;
-    float width = label.preferredWidth();
-    if (room <= 0 || width <= room) return;
-    // Text widths scale with the size; the loop takes the last step the glyphs' rounding needs.
-    float size = std::max(MinNameFontSize, std::floor(itemNameFontSize * room / width));
-    label.SetFontSize(size);
-    while (size > MinNameFontSize && label.preferredWidth() > room) label.SetFontSize(--size);
+    label.FitOnOneLine(itemNameFontSize, MinNameFontSize, NameSideMargin);
 }
 
 void ShopElement::RefreshUI() {

@@ -1,6 +1,9 @@
 // Text labels: layout caching, preferred sizes and drawing.
 #include "engine/ui/TextLabel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenDrawList.h"
 #include "engine/scene/GameObject.h"
@@ -105,6 +108,19 @@ float TextLabel::preferredWidth() const {
         _measured = true;
     }
     return _measure.preferredWidth;
+}
+
+void TextLabel::FitOnOneLine(float fullSize, float minSize, float sideMargin) {
+    SetWordWrap(false);
+    SetFontSize(fullSize);
+    RectTransform* rt = rectTransform();
+    float room = rt ? rt->rect().width - 2 * sideMargin : 0;
+    float width = preferredWidth();
+    if (room <= 0 || width <= room) return;
+    // Text widths scale with the size; the loop takes the last step the glyphs' rounding needs.
+    float size = std::max(minSize, std::floor(fullSize * room / width));
+    SetFontSize(size);
+    while (size > minSize && preferredWidth() > room) SetFontSize(--size);
 }
 
 float TextLabel::preferredHeight() const {

@@ -37,6 +37,10 @@ public:
     void SetRichText(bool rich);
     // Extra space between lines, in hundredths of an em.
     void SetLineSpacing(float spacing);
+    // Keeps the text on one line inside the rectangle, less a margin on each side: drawn at fullSize
+    // when it fits, else at the largest whole size down to minSize that does (a long text shrinks
+    // rather than wrapping or breaking inside a word). Call it again after the text changes.
+    void FitOnOneLine(float fullSize, float minSize, float sideMargin = 0);
 
     // Shows the entry's text in the selected language from now on (and after every change).
     void SetLocalizedString(const LocalizedString& reference);

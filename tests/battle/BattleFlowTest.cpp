@@ -21,6 +21,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
 
@@ -125,9 +126,22 @@ TEST_F(BattleFlowTest, TheScreensCaptionsFollowTheSelectedLanguage) {
     };
     EXPECT_EQ(captions(), (std::vector<std::string>{"Battle", "vs", "Fight", "Retreat", "Tap", "Swipe", "Remove",
                                                     "Play", "Continue"}));
+    // Each caption of the start and result panels stays on one line inside its box.
+    auto expectEachOnOneLine = [&](const char* locale) {
+        std::vector<TextLabel*> labels;
+        for (Component* panel : std::initializer_list<Component*>{Panel(), screens.resultPanel})
+            panel->gameObject()->GetComponentsInChildren(labels, true);
+        for (TextLabel* label : labels) {
+            std::string what = std::string(locale) + " " + label->gameObject()->name + " '" + label->text() + "'";
+            EXPECT_EQ(label->layout().lineCount, 1) << what;
+            EXPECT_LE(label->preferredWidth(), label->rectTransform()->rect().width) << what;
+        }
+    };
+    expectEachOnOneLine("en");
     ASSERT_TRUE(Localization::SelectLocale("de"));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Schlacht", "gegen", "Kämpfen", "Rückzug", "Tippen", "Wischen",
                                                     "Löschen", "Los!", "Weiter"}));
+    expectEachOnOneLine("de");
     ASSERT_TRUE(Localization::SelectLocale("en"));
     EXPECT_EQ(captions().front(), "Battle");
 }

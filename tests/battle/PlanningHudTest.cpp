@@ -178,6 +178,36 @@ TEST_F(PlanningHudTest, ReserveIsZeroWhileFreeSlotsCoverEveryoneLeft) {
     EXPECT_EQ(hud->reserveCounterText->text().substr(hud->reserveCounterText->text().size() - 2), " 0");
 }
 
+// Every text of the HUD stays on one line inside its rectangle in each language, also with counters
+// of four digits and counts of six: a long counter or count shrinks rather than wrapping out of its box.
+TEST_F(PlanningHudTest, EveryTextFitsItsBoxOnOneLineInEachLanguage) {
+    for (const char* locale : {"en", "de"}) {
+        ASSERT_TRUE(Localization::SelectLocale(locale));
+        StartWith({Stack(UnitClass::Warrior, 4000), Stack(UnitClass::Archer, 1200)}, 20);
+        for (BattleUnitSelectionUI* card : Cards()) {
+            for (auto& item : card->levelSelectionUIList) item->unit->unitCount = 100000;
+            card->RefreshUnitCounts();
+        }
+        Frames(1);
+        std::vector<TextLabel*> labels;
+        hud->gameObject()->GetComponentsInChildren(labels);
+        ASSERT_GE(labels.size(), 6u);
+        for (TextLabel* label : labels) {
+            std::string what = std::string(locale) + " " + label->gameObject()->name + " '" + label->text() + "'";
+            EXPECT_EQ(label->layout().lineCount, 1) << what;
+            EXPECT_LE(label->preferredWidth(), label->rectTransform()->rect().width) << what;
+            EXPECT_GE(label->fontSize(), 18) << what;
+        }
+        bm->CancelActiveBattleWithoutResult();
+    }
+    ASSERT_TRUE(Localization::SelectLocale("en"));
+    // Back in English with small counts, the counters are drawn at their full size again.
+    StartWith({Stack(UnitClass::Warrior, 40)}, 20);
+    EXPECT_EQ(hud->reserveCounterText->text(), "Army 40 | Reserve 0");
+    EXPECT_EQ(hud->reserveCounterText->fontSize(), hud->deploymentCounterText->fontSize());
+    EXPECT_EQ(hud->reserveCounterText->fontSize(), 28);
+}
+
 TEST_F(PlanningHudTest, EveryBattleStartsWithTheTapToggleAndPlayBeginsCombat) {
     StartWith({Stack(UnitClass::Warrior, 5)});
     hud->swipeToggle->SetIsOn(true);
