@@ -202,6 +202,36 @@ TEST_F(MapRuntimeTest, TeardownRunsItsStepsInOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"labels", "overlay"}));
 }
 
+TEST_F(MapRuntimeTest, AWorldTornDownAndSpawnedAgainInOneFrameRegistersEachGarrisonOnce) {
+    Install();
+    GameManager* gm = MakeGameManager();
+    MapManager* map = MakeMap();
+    Frames(1);
+    WorldSettlementLayoutSO layout;
+    for (int i = 0; i < 2; ++i) {
+        WorldSettlementLayoutEntry entry;
+        entry.settlementData = defs[i].get();
+        entry.settlementTemplate = "Settlement_Village";
+        layout.entries.push_back(entry);
+    }
+    map->SpawnSettlements(&layout);
+    Frames(1);
+    ASSERT_EQ(gm->garrisonsById.size(), 4u);
+    const std::string cityId = layout.entries[0].CityGarrisonId();
+
+    // The old settlements go at the end of the frame, but their garrisons leave the registry at once.
+    LogCapture log;
+    map->ClearCurrentWorldRuntime();
+    EXPECT_EQ(gm->GetGarrison(cityId), nullptr);
+    EXPECT_TRUE(gm->garrisonsById.empty());
+    map->SpawnSettlements(&layout);
+    Frames(1);
+    EXPECT_FALSE(log.Contains("is already registered", LogLevel::Warning));
+    ASSERT_EQ(map->RegisteredSettlements().size(), 2u);
+    EXPECT_EQ(gm->garrisonsById.size(), 4u);
+    EXPECT_EQ(gm->GetGarrison(cityId), map->RegisteredSettlements()[0]->CityGarrison());
+}
+
 TEST_F(MapRuntimeTest, DayRolloverAndRefreshSkipDestroyedSettlements) {
     Install();
     MakeGameManager();
