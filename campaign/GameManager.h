@@ -423,9 +423,10 @@ public:
     void ClearActiveWorldLocalRuntimeStateAfterReset();
     void HideAllGamePopupsForMainMenu();
     void ApplyActiveWorldGarrisonSavesToRegisteredGarrisons();
-    // False while the active world's folder must not receive this manager's world state: after a
-    // reset of that world, and after a world load that failed part-way, until a load succeeds.
-    bool CanSaveActiveWorldState() const { return !_activeWorldStateUnsaveable; }
+    // False while the active world's folder must not receive this manager's world state: at the
+    // menu before any world is loaded, after a reset of that world, and after a world load that
+    // failed part-way, until a load succeeds.
+    bool CanSaveActiveWorldState() const;
     // The world switch's part of that guard: a world whose map failed to load after it became active.
     void MarkActiveWorldStateUnsaveable() { _activeWorldStateUnsaveable = true; }
 

@@ -231,7 +231,11 @@ bool GameManager::ResourceSave(bool /*saveToWeb*/) {
     bool saved = true;
     try {
         for (CurrencyScope scope : {CurrencyScope::ProfileGlobal, CurrencyScope::WorldLocal}) {
-            if (scope == CurrencyScope::WorldLocal && _activeWorldFilesDeleted) continue;
+            // A deleted world's folder, or the placeholder world of the menu before any world is
+            // loaded, gets no world file; the profile's balances still save.
+            if (scope == CurrencyScope::WorldLocal &&
+                (_activeWorldFilesDeleted || !WorldSaveContext::CanWriteActiveWorldFolder()))
+                continue;
             std::string path = scope == CurrencyScope::ProfileGlobal ? std::string(ProfileCurrencyCacheFile)
                                                                       : GetActiveWorldCurrencyCacheFile();
             if (!SaveCurrencyCache(path, BuildCurrencyCacheSave(scope))) {

@@ -159,6 +159,10 @@ void GameManager::SavePlayerMapPosition() {
 
 // ---- World hooks ----
 
+bool GameManager::CanSaveActiveWorldState() const {
+    return !_activeWorldStateUnsaveable && WorldSaveContext::CanWriteActiveWorldFolder();
+}
+
 void GameManager::SaveActiveWorldState() {
     if (!_resourceDataInitialized) return;
     SaveLifecycleState();

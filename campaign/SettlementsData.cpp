@@ -218,7 +218,8 @@ bool SettlementsData::TryLoadStateFrom(const std::string& saveFile, bool saveUpg
     // Every load is followed by a save of the states, which drops what did not fit: keep the
     // player's file first.
     if (misfits.Count() > 0) DataService().KeepCopyAside(saveFile, "settlement values that do not fit were left out");
-    if (saveUpgrade && save.shouldUpgradeToV5) SaveStateTo(saveFile);
+    // Before any world is loaded the file stays in its old shape; the world's load upgrades it.
+    if (saveUpgrade && save.shouldUpgradeToV5 && WorldSaveContext::CanWriteActiveWorldFolder()) SaveStateTo(saveFile);
     return true;
 }
 
@@ -389,7 +390,12 @@ void SettlementsData::SyncPlayerOwnedSettlementRelationships() {
     SaveState();
 }
 
-void SettlementsData::SaveState() const { SaveStateTo(GetActiveWorldSaveFile()); }
+void SettlementsData::SaveState() const {
+    // At the menu before any world is loaded, the active world is a placeholder: its folder stays
+    // as the player left it (the world's load saves its states).
+    if (!WorldSaveContext::CanWriteActiveWorldFolder()) return;
+    SaveStateTo(GetActiveWorldSaveFile());
+}
 
 void SettlementsData::SaveStateTo(const std::string& saveFile) const {
     if (!_built) return;

@@ -23,6 +23,11 @@ void WorldSaveContext::SetActiveWorld(const std::string& worldId, const std::str
     if (notify) ActiveWorldChanged.Raise();
 }
 
+void WorldSaveContext::Commit(const std::string& worldId, const std::string& relativePath) {
+    SetActiveWorld(worldId, relativePath, false);
+    _worldCommitted = true;
+}
+
 void WorldSaveContext::NotifyActiveWorldChanged() {
     if (ActiveWorldChanged.HasHandlers()) ActiveWorldChanged.Raise();
 }
@@ -30,6 +35,7 @@ void WorldSaveContext::NotifyActiveWorldChanged() {
 void WorldSaveContext::Reset() {
     _activeWorldId = DefaultWorldId;
     _activeWorldRelativePath = DefaultWorldRelativePath;
+    _worldCommitted = true;
 }
 
 }  // namespace vask

@@ -164,9 +164,18 @@ void MapManager::ClearCurrentWorldRuntime() {
     if (SingletonService* registry = SingletonService::Current())
         if (PartyLabelService* labels = registry->Get<PartyLabelService>()) labels->ClearNonPlayerLabels();
 
+    // The settlements go at the end of the frame, while the next world spawns its own in this one
+    // (the same ids, when the world reloads): their garrisons leave the live registry now.
+    GameManager* gm = SingletonService::Current() ? SingletonService::Current()->Get<GameManager>() : nullptr;
+    std::vector<Garrison*> garrisons;
     for (const Ref<SettlementController>& ref : _settlementsControllers) {
         SettlementController* settlement = ref.get();
         if (!settlement) continue;
+        if (gm) {
+            garrisons.clear();
+            settlement->gameObject()->GetComponentsInChildren(garrisons, true);
+            for (Garrison* garrison : garrisons) gm->UnregisterLiveGarrison(garrison);
+        }
         settlement->gameObject()->SetActive(false);
         Object::Destroy(settlement->gameObject());
     }

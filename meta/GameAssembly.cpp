@@ -25,6 +25,7 @@
 #include "core/EventBusService.h"
 #include "core/GameScenes.h"
 #include "core/SingletonService.h"
+#include "core/WorldSaveContext.h"
 #include "economy/AdManager.h"
 #include "economy/BattleResultAdButton.h"
 #include "economy/EconomyScenes.h"
@@ -304,6 +305,9 @@ void RegisterGameScenes() {
         return squad ? std::optional(squad->OriginFaction()) : std::nullopt;
     };
     SceneManager::Register(BootstrapSceneName, [](Scene&) {
+        // The game opens at the menu with no world loaded: until a world switch commits one, no
+        // world's folder is written (a world's card would show a save no one played).
+        WorldSaveContext::BeginWithNoWorldCommitted();
         BootstrapSetup setup;
         setup.relationShipData = std::make_shared<RelationShipDataRecord>();
         setup.battleNPCData = std::make_shared<BattleNPCDataRecord>();

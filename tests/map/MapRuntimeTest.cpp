@@ -77,6 +77,18 @@ protected:
         return map;
     }
 
+    // The first two definitions, placed from one settlement template.
+    WorldSettlementLayoutSO TwoSettlements(const char* settlementTemplate) const {
+        WorldSettlementLayoutSO layout;
+        for (int i = 0; i < 2; ++i) {
+            WorldSettlementLayoutEntry entry;
+            entry.settlementData = defs[i].get();
+            entry.settlementTemplate = settlementTemplate;
+            layout.entries.push_back(entry);
+        }
+        return layout;
+    }
+
     std::vector<std::string> calls;
 };
 
@@ -164,13 +176,7 @@ TEST_F(MapRuntimeTest, TeardownRunsItsStepsInOrder) {
     for (int i = 0; i < 3; ++i) GameObject::Create("Shape", &shapes->transform());
     Frames(1);
 
-    WorldSettlementLayoutSO layout;
-    for (int i = 0; i < 2; ++i) {
-        WorldSettlementLayoutEntry entry;
-        entry.settlementData = defs[i].get();
-        entry.settlementTemplate = "Settlement_Village";
-        layout.entries.push_back(entry);
-    }
+    WorldSettlementLayoutSO layout = TwoSettlements("Settlement_Village");
     map->SpawnSettlements(&layout);
     Frames(1);
     for (const auto& ref : map->RegisteredSettlements())
@@ -202,18 +208,36 @@ TEST_F(MapRuntimeTest, TeardownRunsItsStepsInOrder) {
     EXPECT_EQ(calls, (std::vector<std::string>{"labels", "overlay"}));
 }
 
+TEST_F(MapRuntimeTest, AWorldTornDownAndSpawnedAgainInOneFrameRegistersEachGarrisonOnce) {
+    Install();
+    GameManager* gm = MakeGameManager();
+    MapManager* map = MakeMap();
+    Frames(1);
+    WorldSettlementLayoutSO layout = TwoSettlements("Settlement_Village");
+    map->SpawnSettlements(&layout);
+    Frames(1);
+    ASSERT_EQ(gm->garrisonsById.size(), 4u);
+    const std::string cityId = layout.entries[0].CityGarrisonId();
+
+    // The old settlements go at the end of the frame, but their garrisons leave the registry at once.
+    LogCapture log;
+    map->ClearCurrentWorldRuntime();
+    EXPECT_EQ(gm->GetGarrison(cityId), nullptr);
+    EXPECT_TRUE(gm->garrisonsById.empty());
+    map->SpawnSettlements(&layout);
+    Frames(1);
+    EXPECT_FALSE(log.Contains("is already registered", LogLevel::Warning));
+    ASSERT_EQ(map->RegisteredSettlements().size(), 2u);
+    EXPECT_EQ(gm->garrisonsById.size(), 4u);
+    EXPECT_EQ(gm->GetGarrison(cityId), map->RegisteredSettlements()[0]->CityGarrison());
+}
+
 TEST_F(MapRuntimeTest, DayRolloverAndRefreshSkipDestroyedSettlements) {
     Install();
     MakeGameManager();
     MapManager* map = MakeMap();
     Frames(1);
-    WorldSettlementLayoutSO layout;
-    for (int i = 0; i < 2; ++i) {
-        WorldSettlementLayoutEntry entry;
-        entry.settlementData = defs[i].get();
-        entry.settlementTemplate = "Settlement_Fort";
-        layout.entries.push_back(entry);
-    }
+    WorldSettlementLayoutSO layout = TwoSettlements("Settlement_Fort");
     map->SpawnSettlements(&layout);
     Frames(1);
     SettlementController* kept = map->RegisteredSettlements()[1].get();

@@ -107,6 +107,50 @@ TEST_F(MainMenuTest, AFreshInstallShowsACardPerWorldAndStartsTheTutorialWorldOnc
     EXPECT_FALSE(log.Contains("World 'default' loaded."));
 }
 
+// A later launch on an empty data folder: the tutorial is done, so the game opens at the menu with
+// no world loaded.
+class MainMenuLaterLaunchTest : public MainMenuTest {
+protected:
+    void BeforeGameStarts() override { Prefs::SetInt(TutorialProgress::PrefKey, 0); }
+};
+
+TEST_F(MainMenuLaterLaunchTest, NoWorldFileIsWrittenBeforeAWorldIsPlayed) {
+    ASSERT_FALSE(menu->didAutoStartTutorialWorld);
+    ASSERT_FALSE(WorldSwitchStatus::HasLoadedWorld());
+    EXPECT_TRUE(menu->IsMainMenuVisible());
+    // Start-up, the app going to the background and back, a balance change and a quit, all at the
+    // menu: the profile saves, the worlds' folders get nothing.
+    Engine::SendApplicationPause(true);
+    Engine::SendApplicationPause(false);
+    Engine::SendApplicationFocus(false);
+    gm->SetResourceBalance("GEM", gm->GetResourceBalance("GEM", 0) + 5, false);
+    Engine::SendApplicationQuit();
+    EXPECT_TRUE(Files::Exists(data.File("currency_global_cache.json")));
+    EXPECT_EQ(CountWorldFiles("default"), 0);
+    EXPECT_FALSE(Files::Exists(data.File("worlds/default")));
+    menu->RefreshWorldCards();
+    WorldCard* card = Card("default");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->newSaveLabelRoot->activeSelf());
+    EXPECT_FALSE(card->savePreviewRoot->activeSelf());
+    EXPECT_EQ(Text(card->newSaveLabelText), "New");
+}
+
+TEST_F(MainMenuLaterLaunchTest, TheFirstPlayOfAWorldSavesItAsAFreshStartAndItsCardShowsTheSave) {
+    menu->StartWorld(&defaultWorld);
+    Frames(5);
+    ASSERT_TRUE(WorldSwitchStatus::HasLoadedWorld());
+    for (const char* name : {"currency_cache.json", "garrisons.json", "settlements.json"})
+        EXPECT_TRUE(Files::Exists(data.File(std::string("worlds/default/") + name))) << name;
+    EXPECT_EQ(gm->GetResourceBalance("COIN", 0), 200);
+    ASSERT_TRUE(menu->ShowMainMenuFromGame());
+    WorldCard* card = Card("default");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->savePreviewRoot->activeSelf());
+    EXPECT_FALSE(card->newSaveLabelRoot->activeSelf());
+    EXPECT_EQ(Text(card->coinPreviewText), "200");
+}
+
 TEST_F(MainMenuTest, PlayOnALockedWorldStartsNothing) {
     LogCapture log;
     menu->StartWorld(&europe);

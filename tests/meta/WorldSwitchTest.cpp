@@ -270,6 +270,27 @@ TEST_F(WorldSwitchTest, AFailedMapLoadLeavesTheNewWorldsFolderAloneUntilALoadSuc
     EXPECT_NE(DiplomacyService::LoadedRecord(), nullptr);
 }
 
+TEST_F(WorldSwitchTest, ReloadingTheLoadedWorldRegistersEachGarrisonOnceAndKeepsItsSaves) {
+    const WorldDefinitionRuntime defaultWorld = WorldDefinitionSO::Load("worlds/default")->ToRuntime();
+    const std::string garrisonFile = "worlds/default/garrisons.json";
+    Engine::SendApplicationPause(true);
+    const std::optional<std::string> before = Files::ReadText(data.File(garrisonFile));
+    ASSERT_TRUE(before);
+
+    LogCapture log;
+    ASSERT_TRUE(worlds->TryStartWorld(&defaultWorld, nullptr));
+    Frames(3);
+    ASSERT_TRUE(worlds->HasLoadedWorld());
+    EXPECT_FALSE(log.Contains("is already registered", LogLevel::Warning));
+    ASSERT_EQ(map->RegisteredSettlements().size(), 50u);
+    for (const Ref<SettlementController>& settlement : map->RegisteredSettlements()) {
+        EXPECT_EQ(gm->GetGarrison(settlement->CityGarrison()->garrisonId), settlement->CityGarrison());
+        EXPECT_EQ(gm->GetGarrison(settlement->MercGarrison()->garrisonId), settlement->MercGarrison());
+    }
+    Engine::SendApplicationPause(true);
+    EXPECT_EQ(Files::ReadText(data.File(garrisonFile)), before);
+}
+
 TEST_F(WorldSwitchTest, TheSecondStartDuringASwitchIsRefusedAndTheFirstGoesOn) {
     ASSERT_TRUE(worlds->TryStartWorld(&europe, nullptr));
     LogCapture log;

@@ -1,5 +1,6 @@
 // The real start-up with the campaign manager in the game scene: an old player's files (a version 3
-// settlements file, a root garrison file with old ids) come through as the current shapes.
+// settlements file, a root garrison file with old ids) come through as the current shapes, the
+// settlements once the world loads.
 #include <gtest/gtest.h>
 
 #include "RegistryTestSupport.h"
@@ -34,6 +35,17 @@ TEST_F(StartupWithCampaignTest, AnOldPlayersFilesComeThroughStartUp) {
     EXPECT_TRUE(gm->_resourceDataInitialized);
     ASSERT_NE(gm->GetGarrisonSaveData("main.ctr_beliza.city"), nullptr);
 
+    // No world is loaded yet: the registry holds the old file's owners, and the file keeps its shape.
+    SettlementData::SettlementState* beliza = nullptr;
+    ASSERT_TRUE(SettlementData::SettlementsData::Current()->TryGet("main.ctr_beliza", beliza));
+    EXPECT_EQ(beliza->ownerType, Relationships::OwnerType::Player);
+    auto untouched = ReadJson("worlds/default/settlements.json");
+    ASSERT_TRUE(untouched && untouched->is_object());
+    EXPECT_EQ((*untouched)["version"], 3);
+
+    // The world's load (the switch commits the world, then reloads the registry) writes the current shape.
+    WorldSaveContext::CommitActiveWorld(nullptr);
+    SettlementData::SettlementsData::Current()->ReloadForActiveWorld();
     auto settlements = ReadJson("worlds/default/settlements.json");
     ASSERT_TRUE(settlements && settlements->is_object());
     EXPECT_EQ((*settlements)["version"], 5);
