@@ -38,7 +38,7 @@ int GroundFixtures(GameObject* shapes) {
     return count;
 }
 
-// The ground stays out of Box2D in a battle after a cancelled one, whose ground is remade.
+// The ground stays out of Box2D in the battle that follows a cancelled one.
 TEST(BattleRunningCostTest, TheGroundStaysOutOfThePhysicsInASecondBattle) {
     Graphics::UseNullRenderer();
     BattleSession session(Armies(40, 10));
