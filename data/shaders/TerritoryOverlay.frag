@@ -2,6 +2,8 @@
 // The territory overlay: the sprite tinted by the renderer's colour (its alpha carries the zoom fade),
 // with region edges wobbled by value noise so the pixel borders read as hand-drawn.
 precision highp float;
+// The hash below wraps at 2^32; a fragment shader's ints are only mediump (16 bits on many phones) unless asked.
+precision highp int;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_TexelSize;
 uniform vec4 _Color;

@@ -30,6 +30,28 @@ void Fight(BattleSession& session, int seconds) {
     for (int i = 0; i < seconds * 50 && !session.ended(); ++i) session.Frame();
 }
 
+int GroundFixtures(GameObject* shapes) {
+    int count = 0;
+    for (b2Body* body = PhysicsWorld::Get().world().GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+            count += PhysicsWorld::ColliderOf(f)->transform().parent() == &shapes->transform();
+    return count;
+}
+
+// The ground stays out of Box2D in the battle that follows a cancelled one.
+TEST(BattleRunningCostTest, TheGroundStaysOutOfThePhysicsInASecondBattle) {
+    Graphics::UseNullRenderer();
+    BattleSession session(Armies(40, 10));
+    Fight(session, 1);
+    ASSERT_TRUE(session.manager()->CancelActiveBattleWithoutResult());
+    for (int i = 0; i < 5; ++i) session.Frame();
+    Fight(session, 2);
+    GameObject* shapes = Engine::Find("BattleTerrainShapes");
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_GT(shapes->transform().childCount(), 0);
+    EXPECT_EQ(GroundFixtures(shapes), 0);
+}
+
 TEST(BattleRunningCostTest, TheGroundsShapesNeverTouchTheSoldiers) {
     Graphics::UseNullRenderer();
     BattleSession session(Armies(80, 20));

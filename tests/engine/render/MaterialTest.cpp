@@ -20,6 +20,23 @@ TEST_F(MaterialTest, ShadersAreFoundByNameWithTheirParameters) {
     EXPECT_EQ(Shader::Find(Shader::DefaultName), Shader::Default());
 }
 
+// A fragment shader's ints are only 16-bit wide on many phone GPUs unless it asks for highp: one
+// that computes with them (a hash that wraps at 2^32) must say so, or it works here and not there.
+TEST_F(MaterialTest, FragmentShadersThatComputeWithIntegersAskForFullWidth) {
+    const std::string folder = Files::Join(Assets::Root(), "shaders");
+    int checked = 0;
+    for (const std::string& file : Files::ListFiles(folder)) {
+        if (!file.ends_with(".frag")) continue;
+        auto source = Files::ReadText(Files::Join(folder, file));
+        ASSERT_TRUE(source) << file;
+        ++checked;
+        bool integers = source->find("uint") != std::string::npos || source->find("uvec") != std::string::npos ||
+                        source->find("ivec") != std::string::npos;
+        if (integers) EXPECT_NE(source->find("precision highp int;"), std::string::npos) << file;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST_F(MaterialTest, MissingOrUnsafeShaderNamesGiveNullAndLogOnce) {
     LogCapture log;
     for (const char* name : {"Nope/Missing", "../shaders/Sprites/Default", "/etc/passwd", ""}) {
