@@ -8,6 +8,7 @@
 #include "campaign/GameManager.h"
 #include "core/EventBusService.h"
 #include "core/InputManager.h"
+#include "core/MainMenuStatus.h"
 #include "core/SingletonService.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputActions.h"
@@ -70,6 +71,8 @@ bool PlayerArmyCanFight() {
 }  // namespace
 
 bool PlayerController::HeldByMenu() {
+    // The main menu, shown over a loaded world, holds it too: nothing walks into a battle behind it.
+    if (MainMenuStatus::IsMainMenuVisible()) return true;
     GameManager* gm = GameManager::Current();
     return gm && gm->openMenuCount > 0 && !gm->isTutorial;
 }

@@ -13,6 +13,7 @@
 #include "battle/BattleScreens.h"
 #include "battle/BattleTestSupport.h"
 #include "campaign/BattleResult.h"
+#include "core/MainMenuStatus.h"
 #include "core/PersistentId.h"
 #include "core/UpdateManagerSCRIPT.h"
 #include "core/ui/PopupImage.h"
@@ -533,6 +534,22 @@ TEST_F(AmbientSquadTest, AMenuOverTheMapHoldsTheChaseUntilItCloses) {
     ASSERT_EQ(panelRequests.size(), 1u);
     EXPECT_EQ(panelRequests[0], "chased");
     EXPECT_TRUE(screens.startPanel->IsShown());
+}
+
+// The main menu shown over the loaded world holds the walk as a popup does.
+TEST_F(AmbientSquadTest, TheMainMenuOverTheWorldHoldsTheWalk) {
+    static bool menuShown = true;
+    MainMenuStatus::Install([] { return menuShown; });
+    Walk();
+    const Vector3 at = party->transform().position();
+    Frames(60);
+    EXPECT_FALSE(party->IsMoving());
+    EXPECT_EQ(party->transform().position().y, at.y);
+    menuShown = false;
+    Frames(5);
+    EXPECT_TRUE(party->IsMoving());
+    EXPECT_NE(party->transform().position().y, at.y);
+    MainMenuStatus::Install(nullptr);
 }
 
 // The tutorial's scripted walks go on under its panels, as its contacts do.
