@@ -122,7 +122,6 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 
 Vector3 Transform::TransformDirection(Vector3 local) const { return RotateZ(local, rotation()); }
 
-float Transform::ParentedRotation() const { return _parent->rotation() + _localRotation; }
 
 Vector3 Transform::lossyScale() const {
     return _parent ? Vector3::Scale(_parent->lossyScale(), _localScale) : _localScale;

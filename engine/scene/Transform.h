@@ -43,9 +43,19 @@ public:
     Vector3 localScale() const { return _localScale; }
     void SetLocalScale(Vector3 s) { _localScale = s; }
 
-    // Inline for the common unparented case: the physics sync and every soldier read these each step.
-    Vector3 position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
-    void SetPosition(Vector3 world) { _localPosition = _parent ? _parent->InverseTransformPoint(world) : world; }
+    // Inline for the common cases, no parent or a plain root parent (a pool of soldiers, a canvas):
+    // the physics sync and every soldier read and write these each step. The results are exactly
+    // those of the general walk up the parents.
+    Vector3 position() const {
+        if (!_parent) return _localPosition;
+        if (_parent->IsPlainRoot()) return _localPosition + _parent->_localPosition;
+        return _parent->TransformPoint(_localPosition);
+    }
+    void SetPosition(Vector3 world) {
+        if (!_parent) _localPosition = world;
+        else if (_parent->IsPlainRoot()) _localPosition = world - _parent->_localPosition;
+        else _localPosition = _parent->InverseTransformPoint(world);
+    }
     float rotation() const { return _parent ? ParentedRotation() : _localRotation; }  // world z angle in degrees
     void SetRotation(float worldDegrees) { _localRotation = _parent ? worldDegrees - _parent->rotation() : worldDegrees; }
     Vector3 lossyScale() const;
@@ -61,7 +71,11 @@ private:
     friend class GameObject;
     friend class Engine;
     void DetachFromParent();
-    float ParentedRotation() const;
+    float ParentedRotation() const { return _parent->rotation() + _localRotation; }
+    // A root that neither turns nor scales: placing under it is adding its position.
+    bool IsPlainRoot() const {
+        return !_parent && _localRotation == 0 && _localScale.x == 1 && _localScale.y == 1 && _localScale.z == 1;
+    }
 
     GameObject* _owner;
     Transform* _parent = nullptr;
