@@ -23,6 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "map/MapManager.h"
 #include "strategy/DiplomacyService.h"
+#include "TempDataFolder.h"
 
 namespace bench {
 
@@ -32,20 +33,7 @@ using SettlementData::SettlementsData;
 inline constexpr float FrameTime = 1.0f / 60.0f;
 
 // A private data folder for one benchmark, removed with it.
-struct DataFolder {
-    std::string path;
-    DataFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
-        char* made = ::mkdtemp(templ.data());
-        path = made ? made : templ;
-        Files::SetDataFolder(path);
-        Prefs::Reload();
-    }
-    ~DataFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using DataFolder = test::TempDataFolder;
 
 inline void ResetGame() {
     Engine::Reset();

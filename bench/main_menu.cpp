@@ -26,6 +26,7 @@
 #include "meta/WorldLocalSaveRegistry.h"
 #include "meta/WorldResetService.h"
 #include "meta/WorldUnlockService.h"
+#include "TempDataFolder.h"
 
 namespace {
 using namespace vask;
@@ -34,10 +35,6 @@ using namespace vask;
 class Folder {
 public:
     Folder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
-        _root = ::mkdtemp(templ.data());
-        Files::SetDataFolder(_root);
-        Prefs::Reload();
         Log::SetConsoleLevel(LogLevel::Error);
         Engine::Reset();
         Graphics::UseNullRenderer(true);
@@ -50,16 +47,14 @@ public:
         Engine::Reset();
         SingletonService::ResetCurrent();
         WorldUnlockService::ResetForTests();
-        std::error_code ec;
-        std::filesystem::remove_all(_root, ec);
     }
     void Write(const std::string& relative, const std::string& text) const {
-        std::filesystem::create_directories(std::filesystem::path(_root + "/" + relative).parent_path());
-        Files::WriteText(_root + "/" + relative, text);
+        std::filesystem::create_directories(std::filesystem::path(_folder.File(relative)).parent_path());
+        Files::WriteText(_folder.File(relative), text);
     }
 
 private:
-    std::string _root;
+    test::TempDataFolder _folder;
 };
 
 std::string GarrisonTable(int garrisons) {

@@ -136,7 +136,7 @@ void BM_UpgradeOneSoldierAndSave(benchmark::State& state) {
         state.ResumeTiming();
         menu->OnUnitUpgradeSimple();
     }
-    const std::string file = Files::Join(folder.path, GameManager::GetActiveWorldGarrisonSaveFile());
+    const std::string file = Files::Join(folder.path(), GameManager::GetActiveWorldGarrisonSaveFile());
     std::error_code ec;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file, ec));
     if (stacks[0]->unitCount != 1'000'000 - static_cast<int>(state.iterations()))

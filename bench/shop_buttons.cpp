@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AllocationCounter.h"
+#include "TempDataFolder.h"
 #include "economy/EconomyTestSupport.h"
 #include "campaign/CampaignManagerLink.h"
 #include "core/EventBusService.h"
@@ -31,13 +32,9 @@ using namespace vask;
 
 // A private data folder, a fresh scene, the registry with the shop's clock and the balances.
 struct ShopWorld : test::ShopTestWorld {
-    std::string path;
+    test::TempDataFolder folder;
     std::list<ShopOfferSO> offers;
     ShopWorld() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-        Files::SetDataFolder(path);
-        Prefs::Reload();
         Log::SetConsoleLevel(LogLevel::Error);
         Engine::Reset();
         SetUpShop();
@@ -45,8 +42,6 @@ struct ShopWorld : test::ShopTestWorld {
     }
     ~ShopWorld() {
         TearDownShop();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
     ShopOfferSO& Offer(int i) {
         ShopOfferSO& o = offers.emplace_back();
@@ -80,7 +75,7 @@ void BM_RestockHeardByLimitBlockers(benchmark::State& state) {
     ShopManager* shop = SingletonService::TryGet<ShopManager>();
     for (auto _ : state) shop->DoRefresh(shop->nextRefreshUtc());
     state.counters["bytes"] = static_cast<double>(
-        std::filesystem::file_size(Files::Join(world.path, ShopOfferProgressStorage::FileName)));
+        std::filesystem::file_size(Files::Join(world.folder.path(), ShopOfferProgressStorage::FileName)));
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_RestockHeardByLimitBlockers)->Arg(10)->Arg(100)->Arg(1'000)->Unit(benchmark::kMillisecond);

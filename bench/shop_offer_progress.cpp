@@ -3,6 +3,8 @@
 // file and runs the legacy carry-over check.
 #include <benchmark/benchmark.h>
 
+#include "TempDataFolder.h"
+
 #include <filesystem>
 #include <string>
 
@@ -17,19 +19,8 @@ namespace {
 using namespace vask;
 
 // A private data folder for the program's run.
-struct Folder {
-    std::string path;
-    Folder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-        Files::SetDataFolder(path);
-        Prefs::Reload();
-        Log::SetConsoleLevel(LogLevel::Error);
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+struct Folder : test::TempDataFolder {
+    Folder() { Log::SetConsoleLevel(LogLevel::Error); }
 };
 
 ShopOfferProgressStorage::Cache MakeCache(int keys) {
@@ -45,7 +36,7 @@ void BM_SaveProgressFile(benchmark::State& state) {
     ShopOfferProgressStorage::Cache cache = MakeCache(static_cast<int>(state.range(0)));
     for (auto _ : state) ShopOfferProgressStorage::SaveEntries("worlds/default/shop_offer_progress.json", cache);
     state.counters["bytes"] = static_cast<double>(
-        std::filesystem::file_size(Files::Join(folder.path, "worlds/default/shop_offer_progress.json")));
+        std::filesystem::file_size(Files::Join(folder.path(), "worlds/default/shop_offer_progress.json")));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SaveProgressFile)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);

@@ -212,7 +212,7 @@ void BM_SaveDiplomacyRecord(benchmark::State& state) {
     }
     for (auto _ : state) DiplomacyService::Save();
     state.counters["bytes"] = static_cast<double>(
-        std::filesystem::file_size(Files::Join(folder.path, DiplomacyService::GetActiveSaveRelativePath())));
+        std::filesystem::file_size(Files::Join(folder.path(), DiplomacyService::GetActiveSaveRelativePath())));
     ResetGame();
 }
 BENCHMARK(BM_SaveDiplomacyRecord)->Unit(benchmark::kMicrosecond);

@@ -24,6 +24,7 @@
 #include "engine/scene/Scene.h"
 #include "meta/WorldLocalSaveRegistry.h"
 #include "meta/WorldSwitchService.h"
+#include "TempDataFolder.h"
 
 namespace {
 using namespace vask;
@@ -32,10 +33,6 @@ using namespace vask;
 class StartedGame {
 public:
     StartedGame() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-bench-XXXXXX").string();
-        _root = ::mkdtemp(templ.data());
-        Files::SetDataFolder(_root);
-        Prefs::Reload();
         Log::SetConsoleLevel(LogLevel::Error);
         Engine::Reset();
         EventBusService::ClearAllHandlers();
@@ -52,13 +49,11 @@ public:
         Engine::Reset();
         EventBusService::ClearAllHandlers();
         SingletonService::ResetCurrent();
-        std::error_code ec;
-        std::filesystem::remove_all(_root, ec);
     }
-    const std::string& root() const { return _root; }
+    const std::string& root() const { return _folder.path(); }
 
 private:
-    std::string _root;
+    test::TempDataFolder _folder;
 };
 
 WorldDefinitionRuntime Packaged(const char* name) { return WorldDefinitionSO::Load(name)->ToRuntime(); }

@@ -11,32 +11,9 @@
 #include "engine/platform/Prefs.h"
 #include "engine/scene/Engine.h"
 #include "engine/time/Time.h"
+#include "TempDataFolder.h"
 
 namespace vask::test {
-
-// A data folder of the test's own (ctest runs tests in parallel processes).
-class TempDataFolder {
-public:
-    TempDataFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "vask-test-XXXXXX").string();
-        char* made = ::mkdtemp(templ.data());
-        _path = made ? made : templ;
-        _previous = Files::DataFolder();
-        Files::SetDataFolder(_path);
-        Prefs::Reload();
-    }
-    ~TempDataFolder() {
-        Files::SetDataFolder(_previous);
-        Prefs::Reload();
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    const std::string& path() const { return _path; }
-    std::string File(const std::string& relative) const { return Files::Join(_path, relative); }
-
-private:
-    std::string _path, _previous;
-};
 
 // Every test starts with an empty scene graph, clocks at zero and the wall clock pinned.
 class EngineTest : public ::testing::Test {
