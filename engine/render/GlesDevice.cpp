@@ -293,9 +293,10 @@ private:
         if (!program) program = ProgramFor(Shader::Default().get());
         if (!program) return;
         glUseProgram(program->name);
+        const KeptBuffers* kept = nullptr;
         if (c.geometry) {
             // Kept geometry: its own buffers, placed by its model matrix.
-            BindKept(*c.geometry);
+            kept = &BindKept(*c.geometry);
             float mvp[16];
             Multiply(pass.viewProjection, c.model, mvp);
             if (program->viewProj >= 0) glUniformMatrix4fv(program->viewProj, 1, GL_FALSE, mvp);
@@ -342,7 +343,7 @@ private:
         // An opaque kept mesh (the map's big fills) blends to exactly its own colour: drawn without
         // blending, the GPU need not read what lies under every pixel of it.
         BlendState blend = c.blend;
-        if (blend.enabled && c.geometry && _kept[c.geometry->id].opaqueColors && m->shader() == Shader::Default() &&
+        if (blend.enabled && kept && kept->opaqueColors && m->shader() == Shader::Default() &&
             blend == BlendState{} && (c.texture ? c.texture : Texture::White().get())->uploadedOpaque &&
             colorAlpha >= 1.0f)
             blend.enabled = false;
@@ -353,7 +354,7 @@ private:
     }
 
     // Binds the geometry's buffers, making or refreshing them when it is new or changed.
-    void BindKept(const StaticGeometry& g) {
+    const KeptBuffers& BindKept(const StaticGeometry& g) {
         KeptBuffers& k = _kept[g.id];
         if (!k.vao) {
             glGenVertexArrays(1, &k.vao);
@@ -378,6 +379,7 @@ private:
             k.opaqueColors = std::all_of(g.vertices.begin(), g.vertices.end(), [](const Vertex& v) { return v.color >> 24 == 255; });
             const_cast<StaticGeometry&>(g).onDevice = true;
         }
+        return k;
     }
 
     static void DeleteKept(KeptBuffers& k) {
